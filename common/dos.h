@@ -1,0 +1,98 @@
+// Console, keyboard, speaker, clock, command-line, file and exit services: the
+// operations every program is written against.
+//
+// Console text is code page 866. A failed operation records a DOS failure code
+// that `IoCheck` turns into the run-time failure report.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host.h"
+
+namespace dos {
+
+// DOS failure codes.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kDiskReadError = 100;
+inline constexpr int kDiskWriteError = 101;
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kInvalidNumber = 106;
+
+inline constexpr int kBreakExitCode = 255;
+
+// Runs `program`, named `name`, as a whole program on `host` with the given
+// command line (`args[0]` as it was started) and gives its exit code.
+int RunProgram(host::Host& host, std::string_view name, std::vector<std::string> args,
+               const std::function<void()>& program);
+
+// Ends the program with an exit code (unwinding back to RunProgram).
+[[noreturn]] void ExitProgram(int code);
+
+// The failure code of the last operation, 0 for none.
+int IoError();
+// Ends the program with the run-time failure report when an operation failed.
+void IoCheck(std::source_location where = std::source_location::current());
+
+// UTF-8 text from the program's source, as the code page 866 text it stands for.
+std::string Text(std::string_view utf8);
+
+// Console.
+void ConWrite(std::string_view text);
+void ConNewLine();
+void ConClear();
+void ConSetMode(int mode);  // 1: 40 x 25, 3: 80 x 25
+void ConSetColour(int colour);
+void ConSetBackground(int colour);
+std::int32_t ConReadNumber();
+std::uint8_t ConReadChar();
+// True once ConReadChar has met the end of standard input.
+bool ConInputEnded();
+
+// Keyboard.
+bool KeyWaiting();
+std::uint8_t KeyGet();
+
+// Speaker and time.
+void ToneOn(int hz);
+void ToneOff();
+void WaitMs(unsigned milliseconds);
+void ClockRead(int& hour, int& minute, int& second, int& hundredths);
+void SetInterruptsMasked(bool masked);
+
+// Command line: the N-th word, empty if absent.
+std::string ArgWord(int n);
+
+// Byte files.
+struct BinFile {
+  BinFile() = default;
+  BinFile(const BinFile&) = delete;
+  BinFile& operator=(const BinFile&) = delete;
+  ~BinFile();  // a program ended early leaves nothing open behind it
+  int descriptor = -1;
+};
+void BinOpen(BinFile& file, std::string_view name);
+void BinCreate(BinFile& file, std::string_view name);
+void BinSeek(BinFile& file, std::uint32_t position);
+void BinRead(BinFile& file, std::span<std::uint8_t> buffer);
+void BinWrite(BinFile& file, std::span<const std::uint8_t> bytes);
+std::uint32_t BinSize(BinFile& file);
+void BinClose(BinFile& file);
+
+// A name as the file system has it: a bare name that does not exist in that
+// exact case is looked up case-blind in its folder, and used when exactly one
+// file matches (DOS names are case-blind).
+std::string ResolveName(std::string_view name);
+
+// The running program's own name ("GLYADELO").
+std::string ProgramName();
+
+}  // namespace dos

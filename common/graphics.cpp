@@ -1,0 +1,192 @@
+// Our own frame buffer with clipped lines, shown through the host's window.
+#include "graphics.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "dos.h"
+#include "driver_file.h"
+#include "runtime.h"
+
+namespace gfx {
+namespace {
+
+using dos::detail::Current;
+using dos::detail::GraphicsState;
+
+GraphicsState& State() {
+  return Current().graphics;
+}
+
+void HorizontalLine(GraphicsState& state, int x1, int x2, int y) {
+  if (y < 0 || y >= host::kScreenHeight) return;
+  if (x1 > x2) std::swap(x1, x2);
+  if (x2 < 0 || x1 >= host::kScreenWidth) return;
+  x1 = std::max(x1, 0);
+  x2 = std::min(x2, host::kScreenWidth - 1);
+  std::memset(state.screen.data() + y * host::kScreenWidth + x1, state.colour, x2 - x1 + 1);
+  state.dirty = true;
+}
+
+// Bresenham with both ends drawn; pixels off the screen are skipped, never wrapped.
+void AnyLine(GraphicsState& state, int x1, int y1, int x2, int y2) {
+  if (y1 == y2) return HorizontalLine(state, x1, x2, y1);
+  const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+  const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+  int error = dx + dy;
+  for (;;) {
+    if (x1 >= 0 && x1 < host::kScreenWidth && y1 >= 0 && y1 < host::kScreenHeight) {
+      state.screen[y1 * host::kScreenWidth + x1] = static_cast<std::uint8_t>(state.colour);
+    }
+    if (x1 == x2 && y1 == y2) break;
+    const int doubled = 2 * error;
+    if (doubled >= dy) {
+      error += dy;
+      x1 += sx;
+    }
+    if (doubled <= dx) {
+      error += dx;
+      y1 += sy;
+    }
+  }
+  state.dirty = true;
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& name, bool& found) {
+  std::ifstream in(name, std::ios::binary);
+  found = static_cast<bool>(in);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+void InitGraph(int& driver, int& mode, std::string_view driver_path) {
+  GraphicsState& state = State();
+  std::string path(driver_path);
+  if (!path.empty() && path.back() != '/') path += '/';
+  bool found = false;
+  const auto bytes = ReadWholeFile(dos::ResolveName(path + kDriverFileName), found);
+  if (!found) {
+    state.status = -3;
+    return;
+  }
+  const auto palette = ParseDriverFile(bytes);
+  if (!palette) {
+    state.status = -4;
+    return;
+  }
+  if (!state.open && !Current().host.OpenDisplay(dos::ProgramName(), *palette)) {
+    state.status = -2;
+    return;
+  }
+  driver = kVga;
+  mode = kVgaHigh;
+  state.open = true;
+  state.screen.fill(0);
+  state.colour = 15;
+  state.x = state.y = 0;
+  state.dirty = true;
+  state.status = 0;
+}
+
+int GraphStatus() {
+  GraphicsState& state = State();
+  const int status = state.status;
+  state.status = 0;
+  return status;
+}
+
+std::string GraphStatusText(int code) {
+  const std::string driver = kDriverFileName;
+  switch (code) {
+    case 0:
+      return "No error";
+    case -1:
+      return "(BGI) graphics not installed";
+    case -2:
+      return "Graphics hardware not detected";
+    case -3:
+      return "Device driver file not found (" + driver + ")";
+    case -4:
+      return "Invalid device driver file (" + driver + ")";
+    case -5:
+      return "Not enough memory to load driver";
+    case -6:
+      return "Out of memory in scan fill";
+    case -7:
+      return "Out of memory in flood fill";
+    case -8:
+      return "Font file not found ()";
+    case -9:
+      return "Not enough memory to load font";
+    case -10:
+      return "Invalid graphics mode for selected driver";
+    case -11:
+      return "Graphics error";
+    case -12:
+      return "Graphics I/O error";
+    case -13:
+      return "Invalid font file ()";
+    case -14:
+      return "Invalid font number";
+    case -18:
+      return "Invalid version";
+    default:
+      return "Graphics error (" + std::to_string(code) + ")";
+  }
+}
+
+void SetPenColor(int colour) {
+  State().colour = colour & 15;
+}
+
+void MovePenTo(int x, int y) {
+  GraphicsState& state = State();
+  state.x = x;
+  state.y = y;
+}
+
+void DrawLineTo(int x, int y) {
+  GraphicsState& state = State();
+  AnyLine(state, state.x, state.y, x, y);
+  state.x = x;
+  state.y = y;
+}
+
+void DrawLine(int x1, int y1, int x2, int y2) {
+  AnyLine(State(), x1, y1, x2, y2);
+}
+
+int ScreenMaxY() {
+  return host::kScreenHeight - 1;
+}
+
+void CloseGraphics() {
+  GraphicsState& state = State();
+  if (!state.open) {
+    state.status = -1;
+    return;
+  }
+  Current().host.CloseDisplay();
+  state.open = false;
+}
+
+const host::Screen& ScreenPixels() {
+  return State().screen;
+}
+
+}  // namespace gfx
+
+namespace dos::detail {
+
+void PresentScreen() {
+  GraphicsState& state = Current().graphics;
+  if (!state.open || !state.dirty) return;
+  Current().host.ShowScreen(state.screen);
+  state.dirty = false;
+}
+
+}  // namespace dos::detail

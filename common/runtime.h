@@ -1,0 +1,63 @@
+// The state of one running program, shared by the service modules (not by programs).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace dos::detail {
+
+struct ProgramEnd {
+  int code;
+};
+
+struct GraphicsState {
+  bool open = false;
+  bool dirty = false;
+  host::Screen screen{};
+  int colour = 15;
+  int x = 0, y = 0;
+  int status = 0;
+};
+
+struct Runtime {
+  Runtime(host::Host& host, std::string name, std::vector<std::string> args)
+      : host(host), name(std::move(name)), args(std::move(args)) {}
+
+  host::Host& host;
+  std::string name;
+  std::vector<std::string> args;
+  int io_error = 0;
+
+  // Console: the layer wraps at `columns` once a text mode was set (0 = the
+  // terminal's own width); the column is the cursor's, a wrap is owed when a
+  // full line waits for its next character.
+  int columns = 0;
+  int column = 0;
+  int foreground = host::kDefaultColour;
+  int background = host::kDefaultColour;
+
+  // ConReadNumber's line: what is left of the typed line, and the line before
+  // it for recall.
+  std::string line;
+  std::size_t line_position = 0;
+  std::string previous_line;
+
+  bool stdin_ended = false;
+  bool interrupts_masked = false;
+  int empty_polls = 0;
+  host::TimeOfDay last_clock{-1, -1, -1, -1};
+
+  GraphicsState graphics;
+};
+
+Runtime& Current();
+
+// Shows the drawn screen in the window if it changed since the last time.
+void PresentScreen();
+// Notices a pending Ctrl-Break: drops the waiting keys, writes "^C", ends with 255.
+void CheckBreak();
+
+}  // namespace dos::detail

@@ -1,0 +1,79 @@
+// A host for tests: keys typed on a script, a virtual clock, and a record of
+// everything the program showed and sounded.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace host {
+
+class ScriptedHost final : public Host {
+ public:
+  struct ToneChange {
+    std::int64_t micros;
+    double hz;  // 0 = off
+  };
+
+  // Keys (DOS characters) that arrive at the virtual time `at_micros`.
+  void Type(std::string_view keys, std::int64_t at_micros = 0);
+  // A Ctrl-Break at the virtual time `at_micros`.
+  void PressBreak(std::int64_t at_micros = 0);
+  // What standard input holds for ConReadChar (then it ends).
+  void SetStandardInput(std::string_view text) { stdin_ = text; }
+  void SetDisplayAvailable(bool available) { display_available_ = available; }
+  void SetConsoleBroken(bool broken) { console_broken_ = broken; }
+
+  // The record.
+  const std::string& console() const { return console_; }
+  const std::vector<ToneChange>& tones() const { return tones_; }
+  const Screen& shown_screen() const { return shown_; }
+  int screens_shown() const { return screens_shown_; }
+  bool display_open() const { return display_open_; }
+  const std::string& display_title() const { return title_; }
+  // Keys still buffered or to come, for checking what a program left behind.
+  std::string keys_left() const;
+
+  bool ConsoleWrite(std::string_view text) override;
+  void ConsoleColours(int foreground, int background) override;
+  void ConsoleClear() override;
+  std::optional<std::uint8_t> TakeKey() override;
+  bool KeyBuffered() override;
+  bool TakeBreak() override;
+  bool InputEnded() override;
+  std::optional<std::uint8_t> ReadStdinChar() override;
+  std::int64_t Now() override { return now_; }
+  void WaitUntil(std::int64_t deadline, bool wake_on_key) override;
+  TimeOfDay LocalTime() override;
+  void Speaker(double hz) override;
+  bool OpenDisplay(std::string_view title, const Palette& palette) override;
+  void ShowScreen(const Screen& screen) override;
+  void CloseDisplay() override;
+
+ private:
+  struct Arrival {
+    std::int64_t micros;
+    std::string keys;  // empty: a Ctrl-Break
+  };
+  void Deliver();
+
+  std::int64_t now_ = 0;
+  std::deque<Arrival> arrivals_;
+  std::string buffered_;
+  bool break_pending_ = false;
+  std::string stdin_;
+  std::size_t stdin_position_ = 0;
+  bool display_available_ = true;
+  bool display_open_ = false;
+  bool console_broken_ = false;
+  std::string console_;
+  std::vector<ToneChange> tones_;
+  Screen shown_{};
+  int screens_shown_ = 0;
+  std::string title_;
+};
+
+}  // namespace host

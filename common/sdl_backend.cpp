@@ -1,0 +1,267 @@
+// SDL2 window (integer-scaled, aspect kept) and audio (the square-wave synthesiser).
+#include "sdl_backend.h"
+
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "cp866.h"
+#include "key_decoder.h"
+#include "synth.h"
+
+namespace host {
+namespace {
+
+constexpr int kSampleRate = 48000;
+constexpr int kAudioBufferSamples = 512;
+
+// Keys that produce no text, as DOS characters: 0 marks an extended key.
+struct SpecialKey {
+  SDL_Keycode key;
+  std::uint8_t first, second;
+};
+
+// clang-format off
+constexpr std::array<SpecialKey, 27> kSpecialKeys = {{
+    // SDL key          DOS characters
+    {SDLK_RETURN,       keys::kEnter, 0},
+    {SDLK_KP_ENTER,     keys::kEnter, 0},
+    {SDLK_BACKSPACE,    keys::kBackspace, 0},
+    {SDLK_TAB,          keys::kTab, 0},
+    {SDLK_ESCAPE,       keys::kEscape, 0},
+    {SDLK_UP,           0, keys::scan::kUp},
+    {SDLK_DOWN,         0, keys::scan::kDown},
+    {SDLK_LEFT,         0, keys::scan::kLeft},
+    {SDLK_RIGHT,        0, keys::scan::kRight},
+    {SDLK_HOME,         0, keys::scan::kHome},
+    {SDLK_END,          0, keys::scan::kEnd},
+    {SDLK_PAGEUP,       0, keys::scan::kPageUp},
+    {SDLK_PAGEDOWN,     0, keys::scan::kPageDown},
+    {SDLK_INSERT,       0, keys::scan::kInsert},
+    {SDLK_DELETE,       0, keys::scan::kDelete},
+    {SDLK_F1,           0, keys::scan::kF1},
+    {SDLK_F2,           0, keys::scan::kF2},
+    {SDLK_F3,           0, keys::scan::kF3},
+    {SDLK_F4,           0, keys::scan::kF4},
+    {SDLK_F5,           0, keys::scan::kF5},
+    {SDLK_F6,           0, keys::scan::kF6},
+    {SDLK_F7,           0, keys::scan::kF7},
+    {SDLK_F8,           0, keys::scan::kF8},
+    {SDLK_F9,           0, keys::scan::kF9},
+    {SDLK_F10,          0, keys::scan::kF10},
+    {SDLK_F11,          0, keys::scan::kF11},
+    {SDLK_F12,          0, keys::scan::kF12},
+}};
+// clang-format on
+
+// Opening audio may make the sound library complain on standard error about
+// missing devices; no sound device is no error here, so that stays quiet.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~QuietStandardError() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+
+ private:
+  int saved_;
+};
+
+int InitialScale() {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  const int by_width = usable.w * 9 / 10 / kScreenWidth;
+  const int by_height = usable.h * 9 / 10 / kScreenHeight;
+  return std::max(1, std::min(by_width, by_height));
+}
+
+}  // namespace
+
+struct SdlBackend::Window {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  std::array<std::uint32_t, 16> colours{};
+  std::array<std::uint32_t, kScreenWidth * kScreenHeight> pixels{};
+  bool fullscreen = false;
+
+  ~Window() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void Redraw() {
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), kScreenWidth * 4);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+  }
+};
+
+struct SdlBackend::Audio {
+  SDL_AudioDeviceID device = 0;
+  sound::Synth synth{kSampleRate, 2 * kAudioBufferSamples};
+
+  static void Callback(void* self, Uint8* stream, int length) {
+    auto* audio = static_cast<Audio*>(self);
+    audio->synth.Render({reinterpret_cast<float*>(stream), length / sizeof(float)});
+  }
+  ~Audio() {
+    if (device != 0) {
+      // Let the last scheduled change (usually the closing ToneOff) play out.
+      SDL_Delay(4 * kAudioBufferSamples * 1000 / kSampleRate);
+      SDL_CloseAudioDevice(device);
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+};
+
+SdlBackend::SdlBackend() = default;
+SdlBackend::~SdlBackend() {
+  window_.reset();
+  audio_.reset();
+  SDL_Quit();
+}
+
+bool SdlBackend::OpenWindow(std::string_view title, const Palette& palette) {
+  if (window_) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  auto window = std::make_unique<Window>();
+  const int scale = InitialScale();
+  window->window =
+      SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (!window->window) return false;
+  window->renderer = SDL_CreateRenderer(window->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!window->renderer) window->renderer = SDL_CreateRenderer(window->window, -1, 0);
+  if (!window->renderer) return false;
+  SDL_RenderSetLogicalSize(window->renderer, kScreenWidth, kScreenHeight);
+  SDL_RenderSetIntegerScale(window->renderer, SDL_TRUE);
+  window->texture = SDL_CreateTexture(window->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  if (!window->texture) return false;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    window->colours[i] =
+        0xFF000000u | palette[i].red << 16 | palette[i].green << 8 | palette[i].blue;
+  }
+  window->pixels.fill(window->colours[0]);
+  window->Redraw();
+  SDL_StartTextInput();
+  window_ = std::move(window);
+  return true;
+}
+
+void SdlBackend::Show(const Screen& screen) {
+  if (!window_) return;
+  for (std::size_t i = 0; i < screen.size(); ++i) window_->pixels[i] = window_->colours[screen[i]];
+  window_->Redraw();
+}
+
+void SdlBackend::CloseWindow() {
+  window_.reset();
+}
+
+bool SdlBackend::WindowOpen() const {
+  return window_ != nullptr;
+}
+
+bool SdlBackend::Pump(std::string& keys) {
+  if (!window_) return false;
+  bool break_requested = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        break_requested = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) break_requested = true;
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          window_->Redraw();
+        }
+        break;
+      case SDL_TEXTINPUT: {
+        cp866::Utf8Decoder decoder;
+        for (const char* c = event.text.text; *c != '\0'; ++c) {
+          if (auto code_point = decoder.Feed(static_cast<std::uint8_t>(*c))) {
+            if (auto dos = cp866::FromUnicode(*code_point)) keys += static_cast<char>(*dos);
+          }
+        }
+        break;
+      }
+      case SDL_KEYDOWN: {
+        const SDL_Keycode key = event.key.keysym.sym;
+        const Uint16 modifiers = event.key.keysym.mod;
+        if (key == SDLK_RETURN && (modifiers & KMOD_ALT)) {
+          window_->fullscreen = !window_->fullscreen;
+          SDL_SetWindowFullscreen(window_->window,
+                                  window_->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          break;
+        }
+        if (key == SDLK_PAUSE && (modifiers & KMOD_CTRL)) {
+          break_requested = true;
+          break;
+        }
+        if ((modifiers & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z) {
+          if (key == SDLK_c) {
+            break_requested = true;
+          } else {
+            keys += static_cast<char>(key - SDLK_a + 1);
+          }
+          break;
+        }
+        for (const SpecialKey& special : kSpecialKeys) {
+          if (special.key != key) continue;
+          keys += static_cast<char>(special.first);
+          if (special.first == 0) keys += static_cast<char>(special.second);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return break_requested;
+}
+
+void SdlBackend::Speaker(std::int64_t micros, double hz) {
+  if (!audio_) {
+    if (audio_failed_ || hz == 0) return;
+    QuietStandardError quiet;
+    audio_failed_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    auto audio = std::make_unique<Audio>();
+    SDL_AudioSpec wanted{};
+    wanted.freq = kSampleRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 1;
+    wanted.samples = kAudioBufferSamples;
+    wanted.callback = &Audio::Callback;
+    wanted.userdata = audio.get();
+    audio->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (audio->device == 0) return;
+    audio_failed_ = false;
+    SDL_PauseAudioDevice(audio->device, 0);
+    audio_ = std::move(audio);
+  }
+  audio_->synth.Schedule(micros, hz);
+}
+
+}  // namespace host

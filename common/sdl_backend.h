@@ -1,0 +1,39 @@
+// The SDL2 back end: the graphics window with its keys, and the speaker's sound.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host.h"
+
+namespace host {
+
+class SdlBackend {
+ public:
+  SdlBackend();
+  ~SdlBackend();
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  bool OpenWindow(std::string_view title, const Palette& palette);
+  void Show(const Screen& screen);
+  void CloseWindow();
+  bool WindowOpen() const;
+
+  // Handles the window's events: typed keys go to `keys` as DOS characters;
+  // returns true when the user asked to break (Ctrl-C, Ctrl-Break, closing).
+  bool Pump(std::string& keys);
+
+  void Speaker(std::int64_t micros, double hz);
+
+ private:
+  struct Window;
+  struct Audio;
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<Audio> audio_;
+  bool audio_failed_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,284 @@
+// Console, keyboard, speaker, clock, command line and program exit over the host.
+#include <cstdio>
+#include <string>
+
+#include "cp866.h"
+#include "dos.h"
+#include "number_reader.h"
+#include "runtime.h"
+
+namespace dos {
+namespace {
+
+// Drains of the keyboard poll a few dozen times; a program that goes on polling
+// with nothing to come is waiting for a key.
+constexpr int kFreePolls = 64;
+constexpr int kPollsBeforeGivingUp = 2000;
+constexpr std::int64_t kPollPauseMicros = 1000;
+
+}  // namespace
+
+namespace detail {
+namespace {
+
+Runtime* current_runtime = nullptr;
+
+void WriteRaw(std::string_view text) {
+  Runtime& runtime = Current();
+  if (!runtime.host.ConsoleWrite(text)) runtime.io_error = kDiskWriteError;
+}
+
+// Waiting keys are dropped, then "^C" and a line end, as DOS does on Ctrl-Break.
+[[noreturn]] void BreakOut() {
+  Runtime& runtime = Current();
+  while (runtime.host.TakeKey()) {
+  }
+  runtime.host.ConsoleWrite("^C\r\n");
+  throw ProgramEnd{kBreakExitCode};
+}
+
+// What a key wait does once no key can come any more.
+[[noreturn]] void InputEndedWhileWaiting() {
+  BreakOut();
+}
+
+}  // namespace
+
+Runtime& Current() {
+  return *current_runtime;
+}
+
+void CheckBreak() {
+  Runtime& runtime = Current();
+  if (runtime.interrupts_masked) return;
+  if (runtime.host.TakeBreak()) BreakOut();
+}
+
+}  // namespace detail
+
+using detail::Current;
+using detail::Runtime;
+
+int RunProgram(host::Host& host, std::string_view name, std::vector<std::string> args,
+               const std::function<void()>& program) {
+  Runtime runtime(host, std::string(name), std::move(args));
+  detail::Runtime* outer = detail::current_runtime;
+  detail::current_runtime = &runtime;
+  int code = 0;
+  try {
+    program();
+  } catch (const detail::ProgramEnd& end) {
+    code = end.code;
+  }
+  host.Speaker(0);
+  if (runtime.graphics.open) host.CloseDisplay();
+  detail::current_runtime = outer;
+  return code;
+}
+
+void ExitProgram(int code) {
+  throw detail::ProgramEnd{code};
+}
+
+int IoError() {
+  return Current().io_error;
+}
+
+void IoCheck(std::source_location where) {
+  Runtime& runtime = Current();
+  if (runtime.io_error == 0) return;
+  const int code = runtime.io_error;
+  runtime.io_error = 0;
+  // The location is the source line of the failed check, which is what a
+  // reader of the report can use.
+  char report[64];
+  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n", code % 1000, 0u,
+                static_cast<unsigned>(where.line() & 0xFFFF));
+  if (!runtime.host.ConsoleWrite(report)) std::fputs(report, stderr);
+  throw detail::ProgramEnd{code};
+}
+
+std::string Text(std::string_view utf8) {
+  return cp866::FromUtf8(utf8);
+}
+
+void ConWrite(std::string_view text) {
+  Runtime& runtime = Current();
+  runtime.empty_polls = 0;
+  if (runtime.columns == 0) {
+    detail::WriteRaw(text);
+  } else {
+    // Wraps like a text screen: a full line moves on only when its next
+    // character comes, so a line of exactly the screen's width needs no blank
+    // line after it.
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+      switch (c) {
+        case '\r':
+          runtime.column = 0;
+          break;
+        case '\n':
+        case '\a':
+          break;
+        case '\b':
+          if (runtime.column > 0) --runtime.column;
+          break;
+        default:
+          if (runtime.column >= runtime.columns) {
+            out += "\r\n";
+            runtime.column = 0;
+          }
+          ++runtime.column;
+      }
+      out += c;
+    }
+    detail::WriteRaw(out);
+  }
+  detail::CheckBreak();
+}
+
+void ConNewLine() {
+  Current().column = 0;
+  ConWrite("\r\n");
+}
+
+void ConClear() {
+  Runtime& runtime = Current();
+  runtime.host.ConsoleClear();
+  runtime.column = 0;
+}
+
+void ConSetMode(int mode) {
+  Runtime& runtime = Current();
+  runtime.columns = mode == 1 ? 40 : 80;
+  runtime.foreground = host::kDefaultColour;
+  runtime.background = host::kDefaultColour;
+  runtime.host.ConsoleColours(runtime.foreground, runtime.background);
+  ConClear();
+}
+
+void ConSetColour(int colour) {
+  Runtime& runtime = Current();
+  runtime.foreground = colour & 15;
+  runtime.host.ConsoleColours(runtime.foreground, runtime.background);
+}
+
+void ConSetBackground(int colour) {
+  Runtime& runtime = Current();
+  runtime.background = colour & 7;
+  runtime.host.ConsoleColours(runtime.foreground, runtime.background);
+}
+
+bool KeyWaiting() {
+  Runtime& runtime = Current();
+  detail::PresentScreen();
+  detail::CheckBreak();
+  if (runtime.host.KeyBuffered()) {
+    runtime.empty_polls = 0;
+    return true;
+  }
+  if (++runtime.empty_polls > kFreePolls) {
+    if (runtime.host.InputEnded()) {
+      if (runtime.empty_polls > kPollsBeforeGivingUp) detail::InputEndedWhileWaiting();
+    }
+    runtime.host.WaitUntil(runtime.host.Now() + kPollPauseMicros, true);
+  }
+  return runtime.host.KeyBuffered();
+}
+
+std::uint8_t KeyGet() {
+  Runtime& runtime = Current();
+  runtime.empty_polls = 0;
+  for (;;) {
+    detail::PresentScreen();
+    if (auto key = runtime.host.TakeKey()) {
+      detail::CheckBreak();
+      return *key;
+    }
+    detail::CheckBreak();
+    if (runtime.host.InputEnded()) detail::InputEndedWhileWaiting();
+    runtime.host.WaitUntil(INT64_MAX, true);
+  }
+}
+
+std::int32_t ConReadNumber() {
+  Runtime& runtime = Current();
+  const NumberResult result = ReadNumber(runtime);
+  if (!result.valid) runtime.io_error = kInvalidNumber;
+  return result.valid ? result.value : 0;
+}
+
+std::uint8_t ConReadChar() {
+  Runtime& runtime = Current();
+  runtime.empty_polls = 0;
+  if (runtime.stdin_ended) return 26;
+  auto character = runtime.host.ReadStdinChar();
+  detail::CheckBreak();
+  if (!character) {
+    // DOS hands out Ctrl-Z at the end of a file read as text.
+    runtime.stdin_ended = true;
+    return 26;
+  }
+  return *character;
+}
+
+bool ConInputEnded() {
+  return Current().stdin_ended;
+}
+
+void ToneOn(int hz) {
+  // The timer chip divides 1193181 Hz; at 18 Hz and below the divisor would
+  // not fit its 16 bits, so such calls change nothing.
+  if (hz <= 18) return;
+  const int divisor = 1193181 / hz;
+  Current().host.Speaker(1193181.0 / divisor);
+}
+
+void ToneOff() {
+  Current().host.Speaker(0);
+}
+
+void WaitMs(unsigned milliseconds) {
+  Runtime& runtime = Current();
+  runtime.empty_polls = 0;
+  detail::PresentScreen();
+  const std::int64_t deadline = runtime.host.Now() + std::int64_t{milliseconds} * 1000;
+  runtime.host.WaitUntil(deadline, false);
+}
+
+void ClockRead(int& hour, int& minute, int& second, int& hundredths) {
+  Runtime& runtime = Current();
+  host::TimeOfDay now = runtime.host.LocalTime();
+  const auto same = [&](const host::TimeOfDay& a) {
+    return a.hour == now.hour && a.minute == now.minute && a.second == now.second &&
+           a.hundredths == now.hundredths;
+  };
+  if (same(runtime.last_clock)) {
+    // Polled again within one hundredth: let the clock move on a little
+    // rather than spin.
+    runtime.host.WaitUntil(runtime.host.Now() + kPollPauseMicros, false);
+    now = runtime.host.LocalTime();
+  }
+  runtime.last_clock = now;
+  hour = now.hour;
+  minute = now.minute;
+  second = now.second;
+  hundredths = now.hundredths;
+}
+
+void SetInterruptsMasked(bool masked) {
+  Current().interrupts_masked = masked;
+}
+
+std::string ArgWord(int n) {
+  const auto& args = Current().args;
+  if (n < 0 || static_cast<std::size_t>(n) >= args.size()) return {};
+  return args[n];
+}
+
+std::string ProgramName() {
+  return Current().name;
+}
+
+}  // namespace dos

@@ -1,0 +1,282 @@
+// Terminal back end over termios, with signal handlers that only restore and re-raise.
+#include "terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+
+#include "cp866.h"
+
+namespace host {
+namespace {
+
+// What the signal handlers need; written before they are installed.
+struct SavedTerminal {
+  termios original{};
+  bool have_original = false;
+  std::atomic<bool> raw{false};
+  std::atomic<bool> colours_changed{false};
+  int wake_pipe[2] = {-1, -1};
+};
+SavedTerminal saved;
+std::atomic<bool> break_pending{false};
+
+constexpr char kResetColours[] = "\x1b[0m";
+constexpr std::int64_t kEscapeTimeoutMicros = 50'000;
+
+// Async-signal-safe: termios and write only.
+void RestoreTerminal() {
+  if (saved.have_original && saved.raw.load()) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.original);
+    saved.raw = false;
+  }
+  if (saved.colours_changed.load()) {
+    [[maybe_unused]] auto ignored = write(STDOUT_FILENO, kResetColours, sizeof kResetColours - 1);
+  }
+}
+
+void ApplyRaw() {
+  termios raw = saved.original;
+  raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);  // ISIG stays: Ctrl-C, Ctrl-Z, Ctrl-\ work
+  raw.c_iflag &= ~(ICRNL | INLCR | IXON);
+  raw.c_oflag &= ~OPOST;  // the programs write CR LF themselves
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  saved.raw = true;
+}
+
+void Wake() {
+  if (saved.wake_pipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] auto ignored = write(saved.wake_pipe[1], &byte, 1);
+  }
+}
+
+void OnInterrupt(int) {
+  break_pending = true;
+  Wake();
+}
+
+// Termination: restore, then die of the same signal.
+void OnFatal(int signal_number) {
+  RestoreTerminal();
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void OnStop(int) {
+  const bool was_raw = saved.raw.load();
+  RestoreTerminal();
+  saved.raw = was_raw;  // so that SIGCONT knows to go back to raw mode
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+}
+
+void OnContinue(int) {
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  sigaction(SIGTSTP, &action, nullptr);
+  if (saved.raw.load()) ApplyRaw();
+  Wake();
+}
+
+void InstallHandlers() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnInterrupt;
+  sigaction(SIGINT, &action, nullptr);
+  action.sa_handler = OnFatal;
+  for (int fatal : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
+    sigaction(fatal, &action, nullptr);
+  }
+  action.sa_handler = OnStop;
+  sigaction(SIGTSTP, &action, nullptr);
+  action.sa_handler = OnContinue;
+  sigaction(SIGCONT, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, not a death
+}
+
+// DOS colour numbers in ANSI order.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool IsUtf8Locale() {
+  std::setlocale(LC_CTYPE, "");
+  const std::string codeset = nl_langinfo(CODESET);
+  // Only a code page 866 locale gets the bytes as they are; every other
+  // locale gets UTF-8, which is what a terminal of today shows.
+  return codeset != "IBM866" && codeset != "CP866";
+}
+
+bool WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = write(descriptor, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+}  // namespace
+
+Terminal::Terminal()
+    : stdout_is_terminal_(isatty(STDOUT_FILENO) == 1),
+      stdin_is_terminal_(isatty(STDIN_FILENO) == 1),
+      utf8_(IsUtf8Locale()),
+      decoder_(utf8_) {
+  if (pipe2(saved.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) saved.wake_pipe[0] = -1;
+  saved.have_original = stdin_is_terminal_ && tcgetattr(STDIN_FILENO, &saved.original) == 0;
+  InstallHandlers();
+  if (saved.have_original) EnterRawMode();
+}
+
+Terminal::~Terminal() {
+  RestoreTerminal();
+  saved.colours_changed = false;
+}
+
+void Terminal::EnterRawMode() {
+  if (!saved.have_original || raw_) return;
+  ApplyRaw();
+  raw_ = true;
+}
+
+void Terminal::EnterCookedMode() {
+  if (!raw_) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved.original);
+  saved.raw = false;
+  raw_ = false;
+}
+
+std::string Terminal::Encode(std::string_view cp866_text) const {
+  std::string text = utf8_ ? cp866::ToUtf8(cp866_text) : std::string(cp866_text);
+  if (!stdout_is_terminal_) {
+    // Plain text for a file or a pipe: Unix line ends.
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      plain += text[i];
+    }
+    return plain;
+  }
+  return text;
+}
+
+bool Terminal::Write(std::string_view cp866_text) {
+  std::string out;
+  if (stdout_is_terminal_ &&
+      (pending_foreground_ != shown_foreground_ || pending_background_ != shown_background_)) {
+    out = "\x1b[0";
+    if (pending_foreground_ >= 0) {
+      const int ansi = kAnsiColour[pending_foreground_ & 7];
+      out += ";" + std::to_string(pending_foreground_ >= 8 ? 90 + ansi : 30 + ansi);
+    }
+    if (pending_background_ >= 0)
+      out += ";" + std::to_string(40 + kAnsiColour[pending_background_]);
+    out += "m";
+    shown_foreground_ = pending_foreground_;
+    shown_background_ = pending_background_;
+    saved.colours_changed = true;
+  }
+  out += Encode(cp866_text);
+  return WriteAll(STDOUT_FILENO, out);
+}
+
+void Terminal::Colours(int foreground, int background) {
+  pending_foreground_ = foreground;
+  pending_background_ = background;
+}
+
+void Terminal::Clear() {
+  if (!stdout_is_terminal_) return;
+  Write("");  // the background colour first, so the cleared screen has it
+  WriteAll(STDOUT_FILENO, "\x1b[H\x1b[2J");
+}
+
+int Terminal::KeyDescriptor() const {
+  return input_ended_ ? -1 : STDIN_FILENO;
+}
+
+void Terminal::ReadKeys(std::string& keys) {
+  if (input_ended_) return;
+  EnterRawMode();
+  pollfd ready{STDIN_FILENO, POLLIN, 0};
+  while (poll(&ready, 1, 0) > 0) {
+    char bytes[256];
+    const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) break;
+    if (got <= 0) {
+      decoder_.Timeout(keys);
+      input_ended_ = true;
+      return;
+    }
+    if (decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), keys)) {
+      pipe_ctrl_c_ = true;
+    }
+  }
+  // A pipe delivers a whole sequence at once; what stalls there is a lone Esc.
+  if (!stdin_is_terminal_) decoder_.Timeout(keys);
+}
+
+std::int64_t Terminal::EscapeTimeoutMicros() const {
+  return decoder_.EscapePending() ? kEscapeTimeoutMicros : -1;
+}
+
+void Terminal::EscapeTimedOut(std::string& keys) {
+  decoder_.Timeout(keys);
+}
+
+std::optional<std::uint8_t> Terminal::ReadCookedChar() {
+  EnterCookedMode();
+  while (cooked_position_ >= cooked_line_.size()) {
+    if (input_ended_) return std::nullopt;
+    char bytes[512];
+    const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got < 0 && errno == EINTR) {
+      if (break_pending.load()) return std::uint8_t{3};
+      continue;
+    }
+    if (got <= 0) {
+      input_ended_ = true;
+      return std::nullopt;
+    }
+    const std::string_view text(bytes, static_cast<std::size_t>(got));
+    std::string line = utf8_ ? cp866::FromUtf8(text) : std::string(text);
+    cooked_line_.clear();
+    cooked_position_ = 0;
+    for (char c : line) {
+      if (c == '\n') cooked_line_ += '\r';  // DOS line ends
+      cooked_line_ += c;
+    }
+  }
+  return static_cast<std::uint8_t>(cooked_line_[cooked_position_++]);
+}
+
+bool Terminal::TakeBreak() {
+  const bool pipe_break = pipe_ctrl_c_;
+  pipe_ctrl_c_ = false;
+  return break_pending.exchange(false) || pipe_break;
+}
+
+int Terminal::WakeDescriptor() const {
+  return saved.wake_pipe[0];
+}
+
+void Terminal::ClearWake() {
+  char bytes[64];
+  while (saved.wake_pipe[0] >= 0 && read(saved.wake_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+}  // namespace host

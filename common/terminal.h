@@ -1,0 +1,63 @@
+// The terminal back end: text out in the locale's encoding with ANSI colours,
+// keys in from a raw-mode terminal or a pipe, and the terminal's restoration
+// on every way out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "key_decoder.h"
+
+namespace host {
+
+class Terminal {
+ public:
+  Terminal();
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool Write(std::string_view cp866_text);
+  void Colours(int foreground, int background);
+  void Clear();
+
+  // The descriptor to wait on for keys, or -1 once input has ended.
+  int KeyDescriptor() const;
+  // Reads what is there (never blocks) and decodes it into `keys`.
+  void ReadKeys(std::string& keys);
+  // Called when waiting: when an escape sequence has stalled this long, the
+  // Esc was a key by itself.
+  std::int64_t EscapeTimeoutMicros() const;
+  void EscapeTimedOut(std::string& keys);
+  bool InputEnded() const { return input_ended_; }
+  // One character of standard input in the terminal's cooked mode.
+  std::optional<std::uint8_t> ReadCookedChar();
+
+  // A Ctrl-C since the last call (from the terminal's interrupt key or a pipe).
+  bool TakeBreak();
+  // Wakes a wait when a signal arrives.
+  int WakeDescriptor() const;
+  void ClearWake();
+
+ private:
+  void EnterRawMode();
+  void EnterCookedMode();
+  std::string Encode(std::string_view cp866_text) const;
+
+  bool stdout_is_terminal_;
+  bool stdin_is_terminal_;
+  bool utf8_;
+  bool input_ended_ = false;
+  bool raw_ = false;
+  bool colours_changed_ = false;
+  bool pipe_ctrl_c_ = false;
+  int pending_foreground_ = -1, pending_background_ = -1;
+  int shown_foreground_ = -1, shown_background_ = -1;
+  keys::KeyDecoder decoder_;
+  std::string cooked_line_;
+  std::size_t cooked_position_ = 0;
+};
+
+}  // namespace host

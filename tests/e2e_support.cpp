@@ -1,0 +1,162 @@
+// Pseudo-terminal processes and XWD screenshots for the end-to-end tests.
+#include "e2e_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint32_t BigEndian32(const std::vector<unsigned char>& bytes, std::size_t at) {
+  return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+         std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+}  // namespace
+
+std::string BinPath(const std::string& program) {
+  return std::string(BIN_DIR) + "/" + program;
+}
+
+Process::Process(const std::string& program, const Options& options) {
+  const std::string path = BinPath(program);
+  std::vector<std::string> argv_strings{path};
+  argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
+  if (options.pseudo_terminal) {
+    winsize size{25, 80, 0, 0};
+    pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
+  } else {
+    pid_ = fork();
+  }
+  if (pid_ == 0) {
+    if (!options.pseudo_terminal) {
+      const int null = open("/dev/null", O_RDONLY);
+      dup2(null, STDIN_FILENO);
+    }
+    for (const std::string& name : options.unset) unsetenv(name.c_str());
+    for (const std::string& setting : options.environment) {
+      const auto equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+    if (chdir(options.folder.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    for (std::string& arg : argv_strings) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+}
+
+Process::~Process() {
+  if (!exit_code_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (terminal_ >= 0) close(terminal_);
+}
+
+void Process::Type(const std::string& bytes) {
+  if (terminal_ >= 0) [[maybe_unused]]
+    auto ignored = write(terminal_, bytes.data(), bytes.size());
+}
+
+void Process::ReadAvailable(int timeout_ms) {
+  if (terminal_ < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    return;
+  }
+  pollfd ready{terminal_, POLLIN, 0};
+  if (poll(&ready, 1, timeout_ms) <= 0) return;
+  char bytes[4096];
+  const ssize_t got = read(terminal_, bytes, sizeof bytes);
+  if (got > 0) output_.append(bytes, static_cast<std::size_t>(got));
+}
+
+bool Process::WaitForOutput(const std::string& text, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (output_.find(text) == std::string::npos) {
+    if (Clock::now() >= end) return false;
+    ReadAvailable(20);
+  }
+  return true;
+}
+
+std::optional<int> Process::Wait(std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!exit_code_) {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    if (Clock::now() >= end) return std::nullopt;
+    ReadAvailable(20);
+  }
+  // What the program wrote just before it ended.
+  for (int i = 0; i < 5; ++i) ReadAvailable(10);
+  return exit_code_;
+}
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+std::optional<Image> ReadXwd(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  if (bytes.size() < 100) return std::nullopt;
+  const std::uint32_t header_size = BigEndian32(bytes, 0);
+  const std::uint32_t width = BigEndian32(bytes, 16), height = BigEndian32(bytes, 20);
+  const std::uint32_t byte_order = BigEndian32(bytes, 28);
+  const std::uint32_t bits_per_pixel = BigEndian32(bytes, 44);
+  const std::uint32_t bytes_per_line = BigEndian32(bytes, 48);
+  const std::uint32_t colours = BigEndian32(bytes, 76);
+  if (bits_per_pixel != 32) return std::nullopt;
+  const std::size_t data = header_size + colours * 12;
+  if (bytes.size() < data + std::size_t{bytes_per_line} * height) return std::nullopt;
+  Image image{static_cast<int>(width), static_cast<int>(height), {}};
+  image.pixels.resize(std::size_t{width} * height);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const unsigned char* p = &bytes[data + y * bytes_per_line + x * 4];
+      const std::uint32_t value = byte_order == 0
+                                      ? (p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24)
+                                      : (std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+      image.pixels[y * width + x] = value & 0xFFFFFF;
+    }
+  }
+  return image;
+}
+
+void WritePpm(const Image& image, const std::filesystem::path& file) {
+  std::ofstream out(file, std::ios::binary);
+  out << "P6\n" << image.width << " " << image.height << "\n255\n";
+  for (std::uint32_t pixel : image.pixels) {
+    const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8),
+                         static_cast<char>(pixel)};
+    out.write(rgb, 3);
+  }
+}
+
+}  // namespace e2e

@@ -1,0 +1,59 @@
+// Running the real programs for end-to-end tests: in a pseudo-terminal or
+// with plain pipes, with a time limit, and reading X window screenshots.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+std::string BinPath(const std::string& program);
+
+struct Options {
+  std::vector<std::string> args;         // after the program's name
+  std::filesystem::path folder = ".";    // its current directory
+  std::vector<std::string> environment;  // "NAME=value" added or replaced
+  std::vector<std::string> unset;        // names removed
+  bool pseudo_terminal = true;           // otherwise stdin is /dev/null
+};
+
+class Process {
+ public:
+  Process(const std::string& program, const Options& options);
+  ~Process();
+
+  // Sends bytes to the terminal (as typed).
+  void Type(const std::string& bytes);
+  // Reads output until `text` has appeared or the time is up; true if it did.
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit);
+  // Waits for the end; gives the exit code, or nothing if it did not end in time
+  // (then it is killed).
+  std::optional<int> Wait(std::chrono::milliseconds limit);
+  const std::string& output() const { return output_; }
+  int pid() const { return pid_; }
+
+ private:
+  void ReadAvailable(int timeout_ms);
+  int pid_ = -1;
+  int terminal_ = -1;
+  std::string output_;
+  std::optional<int> exit_code_;
+};
+
+// Runs a shell command and gives its standard output.
+std::string Capture(const std::string& command);
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB
+};
+// Reads an XWD file (as written by "xwd") of a 24/32-bit TrueColor window.
+std::optional<Image> ReadXwd(const std::filesystem::path& file);
+// Writes a PPM picture, for a person to look at what a test saw.
+void WritePpm(const Image& image, const std::filesystem::path& file);
+
+}  // namespace e2e

@@ -1,0 +1,97 @@
+// Byte files: DOS failure codes and the case-blind lookup of names.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "dos.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::ReadFile;
+using testing_support::RunScripted;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+int OpenCode(const std::string& name) {
+  host::ScriptedHost host;
+  int code = -1;
+  RunScripted(host, [&] {
+    dos::BinFile file;
+    dos::BinOpen(file, name);
+    code = dos::IoError();
+  });
+  return code;
+}
+
+TEST(Files, OpenFailureCodes) {
+  TempFolder folder;
+  WriteFile("SAVE0.ITD", Bytes(4, 1));
+  std::filesystem::create_directory("FOLDER");
+  EXPECT_EQ(OpenCode("SAVE0.ITD"), 0);
+  EXPECT_EQ(OpenCode("SAVE1.ITD"), dos::kFileNotFound);
+  EXPECT_EQ(OpenCode("NOWHERE/SAVE0.ITD"), dos::kPathNotFound);
+  EXPECT_EQ(OpenCode("SAVE0.ITD/X"), dos::kPathNotFound);
+  EXPECT_EQ(OpenCode("FOLDER"), dos::kAccessDenied);
+  if (geteuid() != 0) {  // root may write a read-only file
+    WriteFile("READONLY.DAT", Bytes(4, 1));
+    std::filesystem::permissions("READONLY.DAT", std::filesystem::perms::owner_read);
+    EXPECT_EQ(OpenCode("READONLY.DAT"), dos::kAccessDenied);
+  }
+}
+
+TEST(Files, NamesAreFoundCaseBlindWhenOneFileMatches) {
+  TempFolder folder;
+  WriteFile("save3.itd", Bytes(4, 1));
+  std::filesystem::create_directory("pics");
+  WriteFile("pics/Slon.bmx", Bytes(4, 1));
+  EXPECT_EQ(OpenCode("SAVE3.ITD"), 0);
+  EXPECT_EQ(OpenCode("pics/SLON.BMX"), 0);
+  EXPECT_EQ(OpenCode("PICS/SLON.BMX"), dos::kPathNotFound);  // folders are taken as given
+  WriteFile("kb2.dat", Bytes(4, 1));
+  WriteFile("KB2.dat", Bytes(4, 1));
+  EXPECT_EQ(OpenCode("KB2.DAT"), dos::kFileNotFound);  // two candidates: neither is guessed
+}
+
+TEST(Files, ReadWriteSeekSizeAndTheirFailures) {
+  TempFolder folder;
+  host::ScriptedHost not_open;
+  EXPECT_EQ(RunScripted(not_open,
+                        [] {
+                          dos::BinFile file;
+                          dos::BinWrite(file, Bytes{1});
+                          dos::IoCheck();
+                        }),
+            dos::kFileNotOpen);
+
+  std::vector<int> codes;
+  Bytes read_back(3);
+  host::ScriptedHost second;
+  const int exit_code = RunScripted(second, [&] {
+    dos::BinFile file;
+    dos::BinCreate(file, "OUT.BIN");
+    dos::IoCheck();
+    dos::BinWrite(file, Bytes{1, 2, 3, 4, 5});
+    dos::IoCheck();
+    dos::BinSeek(file, 1);
+    dos::BinWrite(file, Bytes{9});
+    dos::BinSeek(file, 7);  // past the end: the next write extends the file
+    dos::BinWrite(file, Bytes{7});
+    codes.push_back(static_cast<int>(dos::BinSize(file)));
+    dos::BinSeek(file, 2);
+    dos::BinRead(file, read_back);
+    codes.push_back(dos::IoError());
+    dos::BinSeek(file, 6);
+    Bytes too_many(5);
+    dos::BinRead(file, too_many);
+    dos::IoCheck();  // short read: 100
+  });
+  EXPECT_EQ(exit_code, dos::kDiskReadError);
+  EXPECT_EQ(codes, (std::vector<int>{8, 0}));
+  EXPECT_EQ(read_back, (Bytes{3, 4, 5}));
+  EXPECT_EQ(ReadFile("OUT.BIN"), (Bytes{1, 9, 3, 4, 5, 0, 0, 7}));
+}
+
+}  // namespace

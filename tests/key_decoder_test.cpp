@@ -1,0 +1,55 @@
+// Terminal key bytes to DOS characters.
+#include "key_decoder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct KeyCase {
+  std::string bytes;
+  std::string keys;
+};
+
+class KeyDecoderTest : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyDecoderTest, DecodesAfterTimeout) {
+  keys::KeyDecoder decoder(true);
+  std::string keys;
+  EXPECT_FALSE(decoder.Feed(GetParam().bytes, keys));
+  decoder.Timeout(keys);
+  EXPECT_EQ(keys, GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, KeyDecoderTest,
+    testing::Values(KeyCase{"\x1b[A", "\0H"s}, KeyCase{"\x1bOB", "\0P"s},
+                    KeyCase{"\x1b[D\x1b[C", "\0K\0M"s}, KeyCase{"\x1b[1;5C", "\0M"s},
+                    KeyCase{"\x1b[H\x1b[4~", "\0G\0O"s}, KeyCase{"\x1b[5~\x1b[6~", "\0I\0Q"s},
+                    KeyCase{"\x1b[2~\x1b[3;2~", "\0R\0S"s}, KeyCase{"\x1bOP\x1b[15~", "\0;\0?"s},
+                    KeyCase{"\x1b[21~\x1b[24~", "\0D\0\x86"s}, KeyCase{"\x1b[[A", "\0;"s},
+                    KeyCase{"\x1b", "\x1b"}, KeyCase{"\x1b\x1b", "\x1b\x1b"},
+                    KeyCase{"\x1bx", "\x1bx"},              // Alt+x
+                    KeyCase{"\x1b[99~a", "a"},              // unknown sequence swallowed
+                    KeyCase{"\r\n\x7f\b\t", "\r\r\b\b\t"},  // Enter, Backspace, Tab
+                    KeyCase{"Hй№", "H\xA9\xFC"}));          // text as code page 866
+
+TEST(KeyDecoder, SequenceSplitAcrossReadsAndCtrlC) {
+  keys::KeyDecoder decoder(true);
+  std::string keys;
+  EXPECT_FALSE(decoder.Feed("\x1b[", keys));
+  EXPECT_TRUE(decoder.EscapePending());
+  EXPECT_FALSE(decoder.Feed("A\xd0", keys));
+  EXPECT_TRUE(decoder.Feed("\xb9\x03", keys));  // the rest of "й", then Ctrl-C
+  EXPECT_EQ(keys, "\0H\xA9"s);
+}
+
+TEST(KeyDecoder, CodePage866TerminalBytesPassAsTheyAre) {
+  keys::KeyDecoder decoder(false);
+  std::string keys;
+  decoder.Feed("\xA9\x80", keys);
+  EXPECT_EQ(keys, "\xA9\x80");
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Shared fixtures for the tests: a temporary working folder and file helpers.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dos.h"
+#include "driver_file.h"
+#include "palette.h"
+#include "scripted_host.h"
+
+namespace testing_support {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Makes a fresh folder the current directory for the life of the object.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dostest-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~TempFolder() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(path_);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_, previous_;
+};
+
+inline void WriteFile(const std::filesystem::path& name, const Bytes& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes ReadFile(const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteDriverFile(const std::filesystem::path& folder = ".") {
+  WriteFile(folder / gfx::kDriverFileName, gfx::MakeDriverFile(gfx::kStandardPalette));
+}
+
+// Runs a piece of program code as a whole program on the scripted host.
+inline int RunScripted(host::ScriptedHost& host, const std::function<void()>& program,
+                       std::vector<std::string> args = {"TEST"}) {
+  return dos::RunProgram(host, "TEST", std::move(args), program);
+}
+
+}  // namespace testing_support
