@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,7 +39,8 @@ int RunProgram(host::Host& host, std::string_view name, std::vector<std::string>
 // The failure code of the last operation, 0 for none.
 int IoError();
 // Ends the program with the run-time failure report when an operation failed.
-void IoCheck(std::source_location where = std::source_location::current());
+// The report's location is the source line of the check.
+void IoCheck(unsigned line = __builtin_LINE());
 
 // UTF-8 text from the program's source, as the code page 866 text it stands for.
 std::string Text(std::string_view utf8);

@@ -21,13 +21,21 @@ GraphicsState& State() {
   return Current().graphics;
 }
 
-void HorizontalLine(GraphicsState& state, int x1, int x2, int y) {
-  if (y < 0 || y >= host::kScreenHeight) return;
+// The pictures are all horizontal runs, so this is the path that counts.
+inline void HorizontalLine(GraphicsState& state, int x1, int x2, int y) {
+  if (static_cast<unsigned>(y) >= host::kScreenHeight) return;
   if (x1 > x2) std::swap(x1, x2);
   if (x2 < 0 || x1 >= host::kScreenWidth) return;
   x1 = std::max(x1, 0);
   x2 = std::min(x2, host::kScreenWidth - 1);
-  std::memset(state.screen.data() + y * host::kScreenWidth + x1, state.colour, x2 - x1 + 1);
+  std::uint8_t* pixel = state.screen.data() + y * host::kScreenWidth + x1;
+  const auto colour = static_cast<std::uint8_t>(state.colour);
+  const int length = x2 - x1 + 1;
+  if (length <= 16) {
+    for (int i = 0; i < length; ++i) pixel[i] = colour;
+  } else {
+    std::memset(pixel, colour, length);
+  }
   state.dirty = true;
 }
 

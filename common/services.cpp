@@ -84,16 +84,14 @@ int IoError() {
   return Current().io_error;
 }
 
-void IoCheck(std::source_location where) {
+void IoCheck(unsigned line) {
   Runtime& runtime = Current();
   if (runtime.io_error == 0) return;
   const int code = runtime.io_error;
   runtime.io_error = 0;
-  // The location is the source line of the failed check, which is what a
-  // reader of the report can use.
   char report[64];
   std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n", code % 1000, 0u,
-                static_cast<unsigned>(where.line() & 0xFFFF));
+                line & 0xFFFF);
   if (!runtime.host.ConsoleWrite(report)) std::fputs(report, stderr);
   throw detail::ProgramEnd{code};
 }

@@ -51,7 +51,6 @@ class Terminal {
   bool utf8_;
   bool input_ended_ = false;
   bool raw_ = false;
-  bool colours_changed_ = false;
   bool pipe_ctrl_c_ = false;
   int pending_foreground_ = -1, pending_background_ = -1;
   int shown_foreground_ = -1, shown_background_ = -1;

@@ -2,8 +2,6 @@
 // failure report, wrapping, draining and the key wait on ended input.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "dos.h"
 #include "helpers.h"
 #include "test_support.h"
@@ -17,6 +15,10 @@ struct NumberCase {
   std::int32_t value;
   int io_error;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* out) {
+  *out << '"' << testing_support::Escaped(c.typed) << '"';
+}
 
 class ConReadNumberTest : public testing::TestWithParam<NumberCase> {};
 
@@ -124,9 +126,7 @@ TEST(IoCheck, ReportsFailureAndExitsWithItsCode) {
                           dos::IoCheck();
                         }),
             dos::kFileNotFound);
-  EXPECT_TRUE(std::regex_match(host.console(),
-                               std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-      << host.console();
+  EXPECT_TRUE(testing_support::IsRuntimeErrorReport(host.console(), 2)) << host.console();
 }
 
 TEST(IoCheck, BrokenConsoleIsFailedWrite) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -11,6 +13,10 @@ struct KeyCase {
   std::string bytes;
   std::string keys;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << '"' << testing_support::Escaped(c.bytes) << '"';
+}
 
 class KeyDecoderTest : public testing::TestWithParam<KeyCase> {};
 

@@ -1,7 +1,6 @@
 // GLYADELO as a person runs it in a UTF-8 terminal.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 
 #include "e2e_support.h"
@@ -64,9 +63,7 @@ TEST(GlyadeloTerminal, MissingPictureIsRuntimeError2) {
   testing_support::WriteDriverFile(folder.path());
   e2e::Process viewer("GLYADELO", InFolder(folder, {"NOPE.BMN"}, {"SDL_VIDEODRIVER=dummy"}));
   ASSERT_EQ(viewer.Wait(10s), 2);
-  EXPECT_TRUE(std::regex_match(viewer.output(),
-                               std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-      << viewer.output();
+  EXPECT_TRUE(testing_support::IsRuntimeErrorReport(viewer.output(), 2)) << viewer.output();
 }
 
 TEST(GlyadeloTerminal, CtrlCInTheKeyWaitEndsWith255) {

@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,6 +53,36 @@ inline Bytes ReadFile(const std::filesystem::path& name) {
 
 inline void WriteDriverFile(const std::filesystem::path& folder = ".") {
   WriteFile(folder / gfx::kDriverFileName, gfx::MakeDriverFile(gfx::kStandardPalette));
+}
+
+// Key strings as C escapes, for test names and messages.
+inline std::string Escaped(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    char code[8];
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      std::snprintf(code, sizeof code, "\\x%02X", c);
+      out += code;
+    }
+  }
+  return out;
+}
+
+// "Runtime error 002 at 0000:002A." and a line end, for the given code.
+inline bool IsRuntimeErrorReport(const std::string& text, int code) {
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "Runtime error %03d at ", code);
+  const std::string start = prefix;
+  if (text.size() != start.size() + 12 || text.compare(0, start.size(), start) != 0) return false;
+  const std::string location = text.substr(start.size());
+  for (int i : {0, 1, 2, 3, 5, 6, 7, 8}) {
+    if (!std::isxdigit(static_cast<unsigned char>(location[i])) || std::islower(location[i])) {
+      return false;
+    }
+  }
+  return location[4] == ':' && location.substr(9) == ".\r\n";
 }
 
 // Runs a piece of program code as a whole program on the scripted host.

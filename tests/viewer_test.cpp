@@ -1,8 +1,6 @@
 // GLYADELO on the scripted host: usage, decoding rules, the key wait, failures.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "cp866.h"
 #include "fixtures.h"
 #include "glyadelo.h"
@@ -151,7 +149,7 @@ TEST_F(Viewer, MissingPictureIsRuntimeError2WithGraphicsOn) {
                             }),
             2);
   EXPECT_TRUE(graphics_was_on);
-  EXPECT_TRUE(std::regex_match(host.console(), std::regex("Runtime error 002 at .*\\.\r\n")));
+  EXPECT_TRUE(testing_support::IsRuntimeErrorReport(host.console(), 2));
 }
 
 TEST_F(Viewer, MissingDriverReportsAndExits1) {

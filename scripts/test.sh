@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit and
+# end-to-end tests (in an Xvfb display), the same under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the fuzzers for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+install_missing_packages "${PACKAGES[@]}"
+
+FUZZ_SECONDS=${FUZZ_SECONDS:-30}
+
+# A private X display for the window tests.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$display_file"' EXIT
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$display_file")"
+unset WAYLAND_DISPLAY
+
+echo "== build and test"
+build build
+ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+build build-sanitize -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF
+ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
+
+echo "== fuzz for ${FUZZ_SECONDS} s each"
+build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSANITIZE=ON -DFUZZ=ON -DBUILD_BENCHMARKS=OFF
+for fuzzer in fuzz_view_decoder fuzz_number_reader; do
+  work=$(mktemp -d)
+  mkdir "$work/corpus"
+  # libFuzzer exits non-zero on a crash, a hang or a sanitizer report.
+  if ! build-fuzz/tests/"$fuzzer" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1; then
+    tail -n 60 "$work/log"
+    echo "fuzzing: $fuzzer failed"
+    exit 1
+  fi
+  echo "$fuzzer: $(grep -E '^stat::number_of_executed_units' "$work/log")"
+  rm -rf "$work"
+done
+echo "fuzzing: 2 passed, 0 failed"
