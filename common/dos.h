@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,12 +73,19 @@ void SetInterruptsMasked(bool masked);
 std::string ArgWord(int n);
 
 // Byte files.
+// An open file. Reads and writes go through a buffer of the file's own, so
+// that row-by-row programs make few system calls; written bytes reach the
+// file at the latest at BinClose, or when the program ends in any other way.
 struct BinFile {
-  BinFile() = default;
+  BinFile();
   BinFile(const BinFile&) = delete;
   BinFile& operator=(const BinFile&) = delete;
-  ~BinFile();  // a program ended early leaves nothing open behind it
+  ~BinFile();
+
+  struct Buffer;
   int descriptor = -1;
+  std::uint32_t position = 0;
+  std::unique_ptr<Buffer> buffer;
 };
 void BinOpen(BinFile& file, std::string_view name);
 void BinCreate(BinFile& file, std::string_view name);

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "dos.h"
 #include "runtime.h"
@@ -50,6 +53,43 @@ bool IsOpen(const BinFile& file) {
   return file.descriptor >= 0;
 }
 
+void Open(BinFile& file, std::string_view name, int flags);
+
+}  // namespace
+
+// Either bytes read ahead from the file or bytes waiting to be written, both
+// for the stretch of the file that starts at `start`.
+struct BinFile::Buffer {
+  static constexpr std::size_t kCapacity = 256 * 1024;
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t start = 0;
+  bool writing = false;
+
+  Buffer() { bytes.reserve(kCapacity); }
+
+  bool Holds(std::uint64_t position) const {
+    return !writing && position >= start && position < start + bytes.size();
+  }
+  // Writes what waits; false when the file took less than all of it.
+  bool Flush(int descriptor) {
+    if (!writing) return true;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t put = pwrite(descriptor, bytes.data() + done, bytes.size() - done,
+                                 static_cast<off_t>(start + done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) break;
+      done += static_cast<std::size_t>(put);
+    }
+    const bool complete = done == bytes.size();
+    bytes.clear();
+    writing = false;
+    return complete;
+  }
+};
+
+namespace {
+
 void Open(BinFile& file, std::string_view name, int flags) {
   if (IsOpen(file)) BinClose(file);
   const std::string resolved = ResolveName(name);
@@ -65,12 +105,32 @@ void Open(BinFile& file, std::string_view name, int flags) {
     return;
   }
   file.descriptor = descriptor;
+  file.position = 0;
+  file.buffer->bytes.clear();
+  file.buffer->writing = false;
+}
+
+// Reads exactly `count` bytes at `position` straight from the file.
+bool ReadAt(int descriptor, std::uint8_t* out, std::size_t count, std::uint64_t position) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got =
+        pread(descriptor, out + done, count - done, static_cast<off_t>(position + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
 }  // namespace
 
+BinFile::BinFile() : buffer(std::make_unique<Buffer>()) {}
+
 BinFile::~BinFile() {
-  if (IsOpen(*this)) close(descriptor);
+  if (!IsOpen(*this)) return;
+  buffer->Flush(descriptor);  // a program that ended early keeps what it wrote
+  close(descriptor);
 }
 
 std::string ResolveName(std::string_view name) {
@@ -103,34 +163,72 @@ void BinCreate(BinFile& file, std::string_view name) {
 
 void BinSeek(BinFile& file, std::uint32_t position) {
   if (!IsOpen(file)) return Fail(kFileNotOpen);
-  if (lseek(file.descriptor, static_cast<off_t>(position), SEEK_SET) < 0) Fail(kDiskReadError);
+  file.position = position;
 }
 
-void BinRead(BinFile& file, std::span<std::uint8_t> buffer) {
+void BinRead(BinFile& file, std::span<std::uint8_t> out) {
   if (!IsOpen(file)) return Fail(kFileNotOpen);
+  BinFile::Buffer& buffer = *file.buffer;
+  if (!buffer.Flush(file.descriptor)) return Fail(kDiskWriteError);
   std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t got = read(file.descriptor, buffer.data() + done, buffer.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return Fail(kDiskReadError);
-    done += static_cast<std::size_t>(got);
+  while (done < out.size()) {
+    const std::uint64_t at = std::uint64_t{file.position} + done;
+    if (!buffer.Holds(at)) {
+      if (out.size() - done >= BinFile::Buffer::kCapacity) {
+        // Big reads go straight to the caller's memory.
+        if (!ReadAt(file.descriptor, out.data() + done, out.size() - done, at)) {
+          return Fail(kDiskReadError);
+        }
+        done = out.size();
+        break;
+      }
+      buffer.bytes.resize(BinFile::Buffer::kCapacity);
+      const ssize_t got =
+          pread(file.descriptor, buffer.bytes.data(), buffer.bytes.size(), static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      buffer.bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      buffer.start = at;
+      if (got <= 0) {
+        // What could be read was taken; the position stays where the file ended.
+        file.position = static_cast<std::uint32_t>(at);
+        return Fail(kDiskReadError);
+      }
+    }
+    const std::size_t offset = static_cast<std::size_t>(at - buffer.start);
+    const std::size_t count = std::min(out.size() - done, buffer.bytes.size() - offset);
+    std::memcpy(out.data() + done, buffer.bytes.data() + offset, count);
+    done += count;
   }
+  file.position += static_cast<std::uint32_t>(done);
 }
 
 void BinWrite(BinFile& file, std::span<const std::uint8_t> bytes) {
   if (!IsOpen(file)) return Fail(kFileNotOpen);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = write(file.descriptor, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return Fail(kDiskWriteError);
-    done += static_cast<std::size_t>(put);
+  BinFile::Buffer& buffer = *file.buffer;
+  const std::uint64_t at = file.position;
+  const bool continues = buffer.writing && buffer.start + buffer.bytes.size() == at;
+  if (!continues || buffer.bytes.size() + bytes.size() > BinFile::Buffer::kCapacity) {
+    if (!buffer.Flush(file.descriptor)) return Fail(kDiskWriteError);
+  }
+  if (!buffer.writing) {
+    buffer.bytes.clear();  // bytes read ahead may be stale now
+    buffer.writing = true;
+    buffer.start = at;
+  }
+  buffer.bytes.insert(buffer.bytes.end(), bytes.begin(), bytes.end());
+  file.position += static_cast<std::uint32_t>(bytes.size());
+  if (buffer.bytes.size() >= BinFile::Buffer::kCapacity && !buffer.Flush(file.descriptor)) {
+    Fail(kDiskWriteError);
   }
 }
 
 std::uint32_t BinSize(BinFile& file) {
   if (!IsOpen(file)) {
     Fail(kFileNotOpen);
+    return 0;
+  }
+  if (!file.buffer->Flush(file.descriptor)) {
+    Fail(kDiskWriteError);
     return 0;
   }
   struct stat info {};
@@ -143,8 +241,10 @@ std::uint32_t BinSize(BinFile& file) {
 
 void BinClose(BinFile& file) {
   if (!IsOpen(file)) return Fail(kFileNotOpen);
+  const bool flushed = file.buffer->Flush(file.descriptor);
   close(file.descriptor);
   file.descriptor = -1;
+  if (!flushed) Fail(kDiskWriteError);
 }
 
 }  // namespace dos

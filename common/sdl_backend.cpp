@@ -2,6 +2,7 @@
 #include "sdl_backend.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +16,66 @@
 
 namespace host {
 namespace {
+
+// The SDL2 library is loaded only when a window or a sound is first wanted:
+// programs that never need one do not pay for loading it and its dozens of
+// libraries, and run even where it is not installed.
+#define SDL_FUNCTIONS(X)    \
+  X(CloseAudioDevice)       \
+  X(CreateRenderer)         \
+  X(CreateTexture)          \
+  X(CreateWindow)           \
+  X(Delay)                  \
+  X(DestroyRenderer)        \
+  X(DestroyTexture)         \
+  X(DestroyWindow)          \
+  X(GetDisplayUsableBounds) \
+  X(InitSubSystem)          \
+  X(OpenAudioDevice)        \
+  X(PauseAudioDevice)       \
+  X(PollEvent)              \
+  X(Quit)                   \
+  X(QuitSubSystem)          \
+  X(RenderClear)            \
+  X(RenderCopy)             \
+  X(RenderPresent)          \
+  X(RenderSetIntegerScale)  \
+  X(RenderSetLogicalSize)   \
+  X(SetRenderDrawColor)     \
+  X(SetWindowFullscreen)    \
+  X(StartTextInput)         \
+  X(UpdateTexture)
+
+struct SdlLibrary {
+#define DECLARE(name) decltype(&SDL_##name) name = nullptr;
+  SDL_FUNCTIONS(DECLARE)
+#undef DECLARE
+  void* handle = nullptr;
+
+  static SdlLibrary* Get() {
+    static SdlLibrary library;
+    static const bool loaded = library.Load();
+    return loaded ? &library : nullptr;
+  }
+
+ private:
+  bool Load() {
+    handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return false;
+    bool complete = true;
+#define LOAD(name)                                                             \
+  name = reinterpret_cast<decltype(&SDL_##name)>(dlsym(handle, "SDL_" #name)); \
+  complete = complete && name != nullptr;
+    SDL_FUNCTIONS(LOAD)
+#undef LOAD
+    return complete;
+  }
+};
+
+// Only for use once SdlLibrary::Get() has succeeded.
+SdlLibrary& Sdl() {
+  return *SdlLibrary::Get();
+}
 
 constexpr int kSampleRate = 48000;
 constexpr int kAudioBufferSamples = 512;
@@ -82,7 +143,7 @@ class QuietStandardError {
 
 int InitialScale() {
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  if (Sdl().GetDisplayUsableBounds(0, &usable) != 0) return 1;
   const int by_width = usable.w * 9 / 10 / kScreenWidth;
   const int by_height = usable.h * 9 / 10 / kScreenHeight;
   return std::max(1, std::min(by_width, by_height));
@@ -99,18 +160,18 @@ struct SdlBackend::Window {
   bool fullscreen = false;
 
   ~Window() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (texture) Sdl().DestroyTexture(texture);
+    if (renderer) Sdl().DestroyRenderer(renderer);
+    if (window) Sdl().DestroyWindow(window);
+    Sdl().QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   void Redraw() {
-    SDL_UpdateTexture(texture, nullptr, pixels.data(), kScreenWidth * 4);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    Sdl().UpdateTexture(texture, nullptr, pixels.data(), kScreenWidth * 4);
+    Sdl().SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    Sdl().RenderClear(renderer);
+    Sdl().RenderCopy(renderer, texture, nullptr, nullptr);
+    Sdl().RenderPresent(renderer);
   }
 };
 
@@ -125,10 +186,10 @@ struct SdlBackend::Audio {
   ~Audio() {
     if (device != 0) {
       // Let the last scheduled change (usually the closing ToneOff) play out.
-      SDL_Delay(4 * kAudioBufferSamples * 1000 / kSampleRate);
-      SDL_CloseAudioDevice(device);
+      Sdl().Delay(4 * kAudioBufferSamples * 1000 / kSampleRate);
+      Sdl().CloseAudioDevice(device);
     }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl().QuitSubSystem(SDL_INIT_AUDIO);
   }
 };
 
@@ -136,25 +197,27 @@ SdlBackend::SdlBackend() = default;
 SdlBackend::~SdlBackend() {
   window_.reset();
   audio_.reset();
-  SDL_Quit();
+  if (loaded_) Sdl().Quit();
 }
 
 bool SdlBackend::OpenWindow(std::string_view title, const Palette& palette) {
   if (window_) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (SdlLibrary::Get() == nullptr) return false;
+  loaded_ = true;
+  if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   auto window = std::make_unique<Window>();
   const int scale = InitialScale();
   window->window =
-      SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+      Sdl().CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!window->window) return false;
-  window->renderer = SDL_CreateRenderer(window->window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!window->renderer) window->renderer = SDL_CreateRenderer(window->window, -1, 0);
+  window->renderer = Sdl().CreateRenderer(window->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!window->renderer) window->renderer = Sdl().CreateRenderer(window->window, -1, 0);
   if (!window->renderer) return false;
-  SDL_RenderSetLogicalSize(window->renderer, kScreenWidth, kScreenHeight);
-  SDL_RenderSetIntegerScale(window->renderer, SDL_TRUE);
-  window->texture = SDL_CreateTexture(window->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  Sdl().RenderSetLogicalSize(window->renderer, kScreenWidth, kScreenHeight);
+  Sdl().RenderSetIntegerScale(window->renderer, SDL_TRUE);
+  window->texture = Sdl().CreateTexture(window->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
   if (!window->texture) return false;
   for (std::size_t i = 0; i < palette.size(); ++i) {
     window->colours[i] =
@@ -162,7 +225,7 @@ bool SdlBackend::OpenWindow(std::string_view title, const Palette& palette) {
   }
   window->pixels.fill(window->colours[0]);
   window->Redraw();
-  SDL_StartTextInput();
+  Sdl().StartTextInput();
   window_ = std::move(window);
   return true;
 }
@@ -185,7 +248,7 @@ bool SdlBackend::Pump(std::string& keys) {
   if (!window_) return false;
   bool break_requested = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  while (Sdl().PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
         break_requested = true;
@@ -211,8 +274,8 @@ bool SdlBackend::Pump(std::string& keys) {
         const Uint16 modifiers = event.key.keysym.mod;
         if (key == SDLK_RETURN && (modifiers & KMOD_ALT)) {
           window_->fullscreen = !window_->fullscreen;
-          SDL_SetWindowFullscreen(window_->window,
-                                  window_->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          Sdl().SetWindowFullscreen(window_->window,
+                                    window_->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
           break;
         }
         if (key == SDLK_PAUSE && (modifiers & KMOD_CTRL)) {
@@ -246,7 +309,9 @@ void SdlBackend::Speaker(std::int64_t micros, double hz) {
     if (audio_failed_ || hz == 0) return;
     QuietStandardError quiet;
     audio_failed_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    if (SdlLibrary::Get() == nullptr) return;
+    loaded_ = true;
+    if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     auto audio = std::make_unique<Audio>();
     SDL_AudioSpec wanted{};
     wanted.freq = kSampleRate;
@@ -255,10 +320,10 @@ void SdlBackend::Speaker(std::int64_t micros, double hz) {
     wanted.samples = kAudioBufferSamples;
     wanted.callback = &Audio::Callback;
     wanted.userdata = audio.get();
-    audio->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    audio->device = Sdl().OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (audio->device == 0) return;
     audio_failed_ = false;
-    SDL_PauseAudioDevice(audio->device, 0);
+    Sdl().PauseAudioDevice(audio->device, 0);
     audio_ = std::move(audio);
   }
   audio_->synth.Schedule(micros, hz);

@@ -34,6 +34,7 @@ class SdlBackend {
   std::unique_ptr<Window> window_;
   std::unique_ptr<Audio> audio_;
   bool audio_failed_ = false;
+  bool loaded_ = false;  // the SDL2 library was loaded
 };
 
 }  // namespace host

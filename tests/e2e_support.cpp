@@ -42,8 +42,9 @@ Process::Process(const std::string& program, const Options& options) {
   }
   if (pid_ == 0) {
     if (!options.pseudo_terminal) {
-      const int null = open("/dev/null", O_RDONLY);
+      const int null = open("/dev/null", O_RDWR);
       dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
     }
     for (const std::string& name : options.unset) unsetenv(name.c_str());
     for (const std::string& setting : options.environment) {

@@ -73,7 +73,8 @@ TEST(Files, ReadWriteSeekSizeAndTheirFailures) {
     dos::BinFile file;
     dos::BinCreate(file, "OUT.BIN");
     dos::IoCheck();
-    dos::BinWrite(file, Bytes{1, 2, 3, 4, 5});
+    dos::BinWrite(file, Bytes{1, 2});
+    dos::BinWrite(file, Bytes{3, 4, 5});
     dos::IoCheck();
     dos::BinSeek(file, 1);
     dos::BinWrite(file, Bytes{9});

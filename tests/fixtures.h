@@ -51,3 +51,55 @@ inline host::Screen PictureScreen() {
 }
 
 }  // namespace fixtures
+
+namespace fixtures {
+
+// A 16-colour BMP file: a 118-byte header (whose palette nothing reads, so
+// it is left at zero), then `height` rows bottom first, each of `width`
+// palette indices two to a byte, left pixel high, then `holes` filler bytes.
+// `index(x, row)` gives the index of a pixel; row 0 is the file's first row.
+template <typename IndexOf>
+std::vector<std::uint8_t> BmpFile(int width, int height, int holes, IndexOf index) {
+  std::vector<std::uint8_t> file(118, 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  file[10] = 118;  // where the pixels start
+  file[14] = 40;
+  file[18] = static_cast<std::uint8_t>(width);
+  file[19] = static_cast<std::uint8_t>(width >> 8);
+  file[22] = static_cast<std::uint8_t>(height);
+  file[23] = static_cast<std::uint8_t>(height >> 8);
+  file[28] = 4;  // bits per pixel
+  for (int row = 0; row < height; ++row) {
+    for (int x = 0; x < width; x += 2) {
+      const int right = x + 1 < width ? index(x + 1, row) : 0x9;  // unused nibble
+      file.push_back(static_cast<std::uint8_t>(index(x, row) << 4 | right));
+    }
+    file.insert(file.end(), holes, 0xEE);
+  }
+  const auto size = static_cast<std::uint32_t>(file.size());
+  for (int i = 0; i < 4; ++i) file[2 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+  return file;
+}
+
+// The BMP colour map, written out here as the tests' own copy of the table.
+inline constexpr std::uint8_t kMap[16] = {0, 4, 2, 6, 1, 5, 3, 8, 7, 12, 10, 14, 9, 13, 11, 15};
+
+// The row-RLE file a converter should write for rows of `width` pixels,
+// each row cut before its first pixel of `cut_colour` (-1 for none).
+template <typename IndexOf>
+std::vector<std::uint8_t> ExpectedRle(int width, int height, IndexOf index, int cut_colour = -1) {
+  std::vector<std::uint8_t> file;
+  for (int row = 0; row < height; ++row) {
+    std::vector<std::uint8_t> colours;
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t colour = kMap[index(x, row)];
+      if (colour == cut_colour) break;
+      colours.push_back(colour);
+    }
+    rle::AppendRow(file, colours);
+  }
+  return file;
+}
+
+}  // namespace fixtures

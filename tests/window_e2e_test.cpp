@@ -20,14 +20,14 @@ std::uint32_t Rgb(int colour) {
   return std::uint32_t{c.red} << 16 | c.green << 8 | c.blue;
 }
 
-TEST(GlyadeloWindow, ShowsThePicturePixelForPixelAndEndsOnAKey) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
-  TempFolder folder;
-  testing_support::WriteDriverFile(folder.path());
-  testing_support::WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());
+// Shows `picture` in GLYADELO's window, takes a screenshot, then types a key
+// into the window; checks the exit code and counts the pixels that differ
+// from `expected` (scaled by the window's whole-number factor).
+int WrongPixels(const TempFolder& folder, const std::string& picture,
+                const host::Screen& expected) {
   e2e::Options options;
   options.folder = folder.path();
-  options.args = {"PIC.BMX"};
+  options.args = {picture};
   options.pseudo_terminal = false;
   // The GL driver that the window loads and unloads keeps allocations that
   // LeakSanitizer cannot attribute; memory errors are still caught.
@@ -37,16 +37,19 @@ TEST(GlyadeloWindow, ShowsThePicturePixelForPixelAndEndsOnAKey) {
   std::string window =
       e2e::Capture("timeout 10 xdotool search --sync --onlyvisible --class '^GLYADELO$'");
   window = window.substr(0, window.find('\n'));
-  ASSERT_FALSE(window.empty());
+  EXPECT_FALSE(window.empty());
+  if (window.empty()) return -1;
   std::this_thread::sleep_for(700ms);  // drawn and shown at the key wait
   const auto shot = folder.path() / "shot.xwd";
   std::system(("xwd -silent -id " + window + " -out " + shot.string()).c_str());
+  std::system(("xdotool windowfocus --sync " + window + " key space").c_str());
+  EXPECT_EQ(viewer.Wait(10s), 0);
+
   const auto image = e2e::ReadXwd(shot);
-  ASSERT_TRUE(image.has_value());
-  ASSERT_EQ(image->width % host::kScreenWidth, 0);
+  EXPECT_TRUE(image.has_value());
+  if (!image || image->width % host::kScreenWidth != 0) return -1;
   const int scale = image->width / host::kScreenWidth;
-  ASSERT_EQ(image->height, host::kScreenHeight * scale);
-  const host::Screen expected = fixtures::PictureScreen();
+  EXPECT_EQ(image->height, host::kScreenHeight * scale);
   int wrong = 0;
   for (int y = 0; y < image->height; ++y) {
     for (int x = 0; x < image->width; ++x) {
@@ -55,10 +58,42 @@ TEST(GlyadeloWindow, ShowsThePicturePixelForPixelAndEndsOnAKey) {
     }
   }
   if (wrong != 0) e2e::WritePpm(*image, "/tmp/glyadelo-window.ppm");
-  EXPECT_EQ(wrong, 0) << "screenshot left in /tmp/glyadelo-window.ppm";
+  return wrong;
+}
 
-  std::system(("xdotool windowfocus --sync " + window + " key space").c_str());
-  EXPECT_EQ(viewer.Wait(10s), 0);
+class GlyadeloWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
+    testing_support::WriteDriverFile(folder_.path());
+  }
+  TempFolder folder_;
+};
+
+TEST_F(GlyadeloWindow, ShowsThePicturePixelForPixelAndEndsOnAKey) {
+  testing_support::WriteFile(folder_.path() / "PIC.BMX", fixtures::PictureFile());
+  EXPECT_EQ(WrongPixels(folder_, "PIC.BMX", fixtures::PictureScreen()), 0)
+      << "screenshot left in /tmp/glyadelo-window.ppm";
+}
+
+TEST_F(GlyadeloWindow, ShowsABmpConvertedByRastron1ThroughTheColourMap) {
+  const auto index = [](int x, int row) { return (x / 16 + row / 25 + (x == row) * 7) % 16; };
+  testing_support::WriteFile(folder_.path() / "SLON.BMP", fixtures::BmpFile(256, 400, 0, index));
+  e2e::Options options;
+  options.folder = folder_.path();
+  options.args = {"SLON.BMP"};
+  options.pseudo_terminal = false;
+  e2e::Process rastron1("RASTRON1", options);
+  ASSERT_EQ(rastron1.Wait(20s), 0);
+
+  host::Screen expected{};
+  for (int row = 0; row < 400; ++row) {  // the BMP's first row is the bottom line
+    for (int x = 0; x < 256; ++x) {
+      expected[(479 - row) * host::kScreenWidth + x] = fixtures::kMap[index(x, row)];
+    }
+  }
+  EXPECT_EQ(WrongPixels(folder_, "SLON.BMX", expected), 0)
+      << "screenshot left in /tmp/glyadelo-window.ppm";
 }
 
 }  // namespace

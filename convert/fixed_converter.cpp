@@ -1,0 +1,88 @@
+// FixedConverter: a BMP file of one fixed size to a row-RLE picture, without questions.
+#include "fixed_converter.h"
+
+#include <vector>
+
+#include "dos.h"
+#include "encoder.h"
+#include "helpers.h"
+
+namespace convert {
+namespace {
+
+using namespace dos;
+
+void ToneFor(int hz, unsigned milliseconds) {
+  ToneOn(hz);
+  WaitMs(milliseconds);
+  ToneOff();
+}
+
+}  // namespace
+
+void FixedConverter(const FixedParameters& parameters) {
+  DrainKeyboard(50);
+  if (ArgWord(1).empty()) {
+    WriteLine("");
+    WriteLine(parameters.usage_line_2);
+    WriteLine(parameters.usage_line_3);
+    ConWrite(Text(" ДЛЯ ЗАПУСКА НАБЕРИТЕ КОМАНДНУЮ СТРОКУ :  ") + ProgramName() +
+             Text("  ИМЯ КОНВЕРТИРУЕМОГО ФАЙЛА ."));
+    IoCheck();
+    ConNewLine();
+    IoCheck();
+    WriteLine(parameters.usage_line_5);
+    WriteLine("");
+    ToneFor(400, 5000);
+    ExitProgram(0);
+  }
+
+  BinFile input;
+  BinOpen(input, ArgWord(1));
+  IoCheck();
+  const std::uint32_t size = BinSize(input);
+  IoCheck();
+  if (size != parameters.expected_length) {
+    WriteLine("");
+    WriteLine(parameters.length_message);
+    BinClose(input);
+    IoCheck();
+    ToneFor(100, 3000);
+    ExitProgram(0);
+  }
+  BinSeek(input, kBmpPixelOffset);
+  IoCheck();
+  std::vector<std::uint8_t> pixels(size - kBmpPixelOffset);
+  BinRead(input, pixels);
+  IoCheck();
+
+  const std::string output_name = MakeOutputName(ArgWord(1), parameters.extension);
+  if (SameFile(ArgWord(1), output_name)) {
+    // Creating the output would empty the input, which is already read: it
+    // is refused all the same, since the user's file would be lost.
+    WriteLine("");
+    ConWrite(Text(" ФАЙЛ ") + output_name + Text(" - ЭТО ЖЕ САМ ИСХОДНЫЙ ФАЙЛ! ПЕРЕИМЕНУЙ ЕГО."));
+    IoCheck();
+    ConNewLine();
+    IoCheck();
+    ToneFor(100, 3000);
+    ExitProgram(1);
+  }
+  BinFile output;
+  BinCreate(output, output_name);
+  IoCheck();
+  PixelCounter counter = kFirstPixel;  // one counter over the whole picture
+  RowOut row;
+  for (std::uint32_t line = 0; line < parameters.row_count; ++line) {
+    EncodeRow(pixels, counter, parameters.row_width, CutOff{}, row, output);
+  }
+  BinClose(output);
+  IoCheck();
+
+  WriteLine("      В НАТУРЕ, ГОТОВО.");
+  ToneFor(150, 1000);
+  DrainKeyboard(50);
+  ExitProgram(0);
+}
+
+}  // namespace convert

@@ -1,0 +1,214 @@
+// PERELIVA: a 16-colour BMP file of any size to a .BMN picture, after a short dialogue.
+#include "pereliva.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dos.h"
+#include "encoder.h"
+#include "helpers.h"
+
+namespace convert {
+namespace {
+
+using namespace dos;
+
+struct ConvertSettings {
+  std::int32_t first_byte = kBmpPixelOffset;
+  std::uint16_t width = 0;
+  std::uint16_t row_bytes = 0;
+  std::uint16_t height = 0;
+  std::uint16_t holes = 0;
+  CutOff cut_off;
+};
+
+// clang-format off
+constexpr const char* kColourTable[] = {
+    "     ЦВЕТА",
+    nullptr,  // the rule
+    "     Black              0   ЧЁРНЫЙ",
+    "     Blue               1   СИНИЙ",
+    "     Green              2   ЗЕЛЁНЫЙ",
+    "     Cyan               3   ЦИАНОВЫЙ",
+    "     Red                4   КРАСНЫЙ",
+    "     Magenta            5   ФИОЛЕТОВЫЙ",
+    "     Brown              6   КОРИЧНЕВЫЙ",
+    "     LightGray          7   СВЕТЛЫЙ СЕРЫЙ",
+    "     DarkGray           8   ТЁМНЫЙ  СЕРЫЙ",
+    "     LightBlue          9   СВЕТЛЫЙ СИНИЙ",
+    "     LightGreen        10   СВЕТЛЫЙ ЗЕЛЁНЫЙ",
+    "     LightCyan         11   СВЕТЛЫЙ ЦИАНОВЫЙ",
+    "     LightRed          12   СВЕТЛЫЙ КРАСНЫЙ",
+    "     LightMagenta      13   СВЕТЛЫЙ ФИОЛЕТОВЫЙ",
+    "     Yellow            14   ЖЁЛТЫЙ",
+    nullptr,  // the rule
+};
+// clang-format on
+static_assert(std::size(kColourTable) == 18);
+
+void WriteUsage() {
+  WriteLine("");
+  WriteLine("   УТИЛИТА \"ПЕРЕЛИВА\" ВЕРСИИ 3.00 ДЛЯ КОНВЕРТАЦИИ ВИНДЮКОВЫХ БЭЭМПЕШЭК.");
+  WriteLine(" ДАННАЯ УТИЛИТА КОНВЕРТИРУЕТ ФАЙЛ ФОРМАТА .BMP В ФОРМАТ .BMN .");
+  WriteLine(" КАТИНКА BMP ДОЛЖЕНА ИМЕТЬ ФОРМАТ:16 ЦВЕТОВ, НАЧАЛО ПОЛЕЗНОЙ ИНФОРМАЦИИ С");
+  WriteLine(" УКАЗАННОГО БАЙТА. ДЛЯ ЗАПУСКА НАБЕРИТЕ КОМАНДНУЮ СТРОКУ :  PERELIVA  ИМЯ");
+  WriteLine(" КОНВЕРТИРУЕМОГО ФАЙЛА .     НАПРИМЕР:   PERELIVA FIGA2.BMP");
+  WriteLine(" ДАЛЕЕ, ОТВЕЧАЙТЕ НА ЗАДАВАЕМЫЕ ВОПРОСЫ - ПРОГРАММУ НЕ ОБМАНЫВАТЬ :)");
+  WriteLine("");
+}
+
+void WriteColourTable() {
+  // The rule: a no-break space (255), two blanks, 43 horizontal lines (196).
+  const std::string rule = "\xFF  " + std::string(43, '\xC4');
+  for (const char* line : kColourTable) {
+    if (line == nullptr) {
+      ConWrite(rule);
+      IoCheck();
+      ConNewLine();
+      IoCheck();
+    } else {
+      WriteLine(line);
+    }
+  }
+}
+
+// Reads keys until "1" or "3"; every other character is dropped.
+char AskOneOrThree() {
+  for (;;) {
+    const std::uint8_t key = KeyGet();
+    if (key == '1' || key == '3') return static_cast<char>(key);
+  }
+}
+
+std::int32_t ReadNumber() {
+  const std::int32_t number = ConReadNumber();
+  IoCheck();
+  return number;
+}
+
+// Sizes of 0 mean nothing: the question is asked again.
+std::uint16_t ReadSize() {
+  for (;;) {
+    const auto size = static_cast<std::uint16_t>(ReadNumber());
+    if (size != 0) return size;
+    WriteLine(" РАЗМЕР НЕ МОЖЕТ БЫТЬ НУЛЕВЫМ - ВВЕДИ ЕЩЁ РАЗ");
+  }
+}
+
+std::int32_t ReadFirstByteNumber() {
+  for (;;) {
+    const std::int32_t number = ReadNumber();
+    if (number >= 1) return number;
+    WriteLine("ЧИСЛО ДОЛЖНО БЫТЬ >=1 - ВВЕДИ ЕЩЁ РАЗ");
+  }
+}
+
+[[noreturn]] void RefuseOverwritingInput(const std::string& output_name) {
+  WriteLine("");
+  ConWrite(Text(" ФАЙЛ ") + output_name + Text(" - ЭТО ЖЕ САМ ИСХОДНЫЙ ФАЙЛ! ПЕРЕИМЕНУЙ ЕГО."));
+  IoCheck();
+  ConNewLine();
+  IoCheck();
+  ToneOn(100);
+  WaitMs(3000);
+  ToneOff();
+  ExitProgram(1);
+}
+
+}  // namespace
+
+void Pereliva() {
+  DrainKeyboard(50);
+  if (ArgWord(1).empty()) {
+    WriteUsage();
+    ToneOn(400);
+    WaitMs(5000);
+    ToneOff();
+    ExitProgram(0);
+  }
+  ConvertSettings settings;
+
+  WriteLine("");
+  WriteLine(" НАЧИНАТЬ КОМПИЛЯЦИЮ НАЧИНАЯ С 119 БАЙТА (ОБЫЧНО ЭТО ТАК, СОГЛАШАЙТЕСЬ...)");
+  WriteLine("       1 - ДА         3 - НЕТ");
+  DrainKeyboard(20);
+  if (AskOneOrThree() == '1') {
+    settings.first_byte = kBmpPixelOffset;
+  } else {
+    WriteLine("");
+    WriteLine("ВВЕДИ НОМЕР ПЕРВОГО КОМПИЛИРУЕМОГО БАЙТА (ЧИСЛО >=1 )");
+    settings.first_byte = ReadFirstByteNumber() - 1;
+  }
+  DrainKeyboard(20);
+
+  BinFile input;
+  BinOpen(input, ArgWord(1));
+  IoCheck();
+  const std::string output_name = MakeOutputName(ArgWord(1), "BMN");
+  if (SameFile(ArgWord(1), output_name)) RefuseOverwritingInput(output_name);
+
+  WriteLine("");
+  WriteLine(" ВВЕДИ РАЗМЕР ИСХОДНОЙ КАРТИНКИ ПО ГОРИЗОНТАЛИ");
+  WriteLine("");
+  settings.width = ReadSize();
+  DrainKeyboard(20);
+  settings.row_bytes = static_cast<std::uint16_t>(settings.width / 2 + settings.width % 2);
+
+  WriteLine("");
+  WriteLine(" ВВЕДИ РАЗМЕР ИСХОДНОЙ КАРТИНКИ ПО ВЕРТИКАЛИ");
+  WriteLine("");
+  settings.height = ReadSize();
+  DrainKeyboard(20);
+
+  WriteLine("");
+  WriteLine(" ВВЕДИ КОЛИЧЕСТВО ДЫР МЕЖДУ СТРОКАМИ ИСХОДНОЙ КАРТИНКИ ");
+  WriteLine(" (1 БАЙТ С МУСОРОМ МЕЖДУ СТРОК ФАЙЛА .BMP = 1 ДЫРА)");
+  WriteLine("");
+  settings.holes = static_cast<std::uint16_t>(ReadNumber());
+  DrainKeyboard(20);
+
+  WriteLine("");
+  WriteLine(" НАЖМИ 1 ,ЕСЛИ ОТСЕКАЮЩИЙ ЦВЕТ НЕ ИСПОЛЬЗУЕТСЯ, И 3 , ЕСЛИ ИСПОЛЬЗУЕТСЯ.");
+  WriteLine("");
+  if (AskOneOrThree() == '3') {
+    settings.cut_off.used = true;
+    WriteColourTable();
+    DrainKeyboard(20);
+    WriteLine("");
+    WriteLine(" ВВЕДИ НОМЕР ОТСЕКАЮЩЕГО ЦВЕТА - ЧИСЛО ОТ 0 ДО 15 (В ПАСКАЛЕВСКОМ ФОРМАТЕ).");
+    settings.cut_off.colour = static_cast<std::uint16_t>(ReadNumber());
+  }
+  DrainKeyboard(20);
+
+  BinFile output;
+  BinCreate(output, output_name);
+  IoCheck();
+  // The 32-bit read position wraps as the original's does.
+  auto position = static_cast<std::uint32_t>(settings.first_byte);
+  std::vector<std::uint8_t> row_buffer(settings.row_bytes);
+  RowOut row;
+  for (std::uint32_t line = 0; line < settings.height; ++line) {
+    BinSeek(input, position);
+    IoCheck();
+    BinRead(input, row_buffer);
+    IoCheck();
+    position += settings.row_bytes;
+    PixelCounter counter = kFirstPixel;
+    EncodeRow(row_buffer, counter, settings.width, settings.cut_off, row, output);
+    position += settings.holes;
+  }
+  BinClose(output);
+  IoCheck();
+  BinClose(input);
+  IoCheck();
+
+  WriteLine("      В НАТУРЕ, ГОТОВО.");
+  ToneOn(150);
+  WaitMs(1000);
+  ToneOff();
+  DrainKeyboard(50);
+  ExitProgram(0);
+}
+
+}  // namespace convert

@@ -1,0 +1,8 @@
+// The interactive converter PERELIVA.
+#pragma once
+
+namespace convert {
+
+void Pereliva();
+
+}  // namespace convert

@@ -1,0 +1,151 @@
+// The converters' encoder: rows as a table of worked cases, a comparison with
+// the plain row packer on random rows, and output names.
+#include "encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "fixtures.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::Bytes;
+
+// Palette indices two to a byte; an odd count leaves a low nibble of 9 that
+// must never be used.
+Bytes PixelBytes(const std::vector<int>& indices) {
+  Bytes bytes;
+  for (std::size_t i = 0; i < indices.size(); i += 2) {
+    const int right = i + 1 < indices.size() ? indices[i + 1] : 9;
+    bytes.push_back(static_cast<std::uint8_t>(indices[i] << 4 | right));
+  }
+  return bytes;
+}
+
+std::vector<int> Times(int count, int index) {
+  return std::vector<int>(count, index);
+}
+
+std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
+  std::vector<int> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+struct RowCase {
+  const char* name;
+  std::vector<int> indices;
+  convert::CutOff cut_off;
+  Bytes expected;
+};
+
+Bytes Pack(const std::vector<int>& indices, convert::CutOff cut_off = {}) {
+  const Bytes pixels = PixelBytes(indices);
+  convert::PixelCounter counter = convert::kFirstPixel;
+  convert::RowOut row;
+  const auto packed =
+      convert::PackRow(pixels, counter, static_cast<std::uint32_t>(indices.size()), cut_off, row);
+  EXPECT_EQ(counter, convert::kFirstPixel + indices.size());
+  return Bytes(packed.begin(), packed.end());
+}
+
+TEST(PackRow, WorkedCases) {
+  Bytes sixteen_white(16, 0xFF);
+  sixteen_white.insert(sixteen_white.begin(), {0x00, 0x10});
+  std::vector<int> alternating_indices;
+  Bytes alternating{0x01, 0x80};  // a header above 255
+  for (int i = 0; i < 384; ++i) {
+    alternating_indices.push_back(i % 2 ? 2 : 1);
+    alternating.push_back(i % 2 ? 0x02 : 0x04);
+  }
+  const RowCase cases[] = {
+      // Yellow is palette index 11, blue 4, white 15, red 1, green 2.
+      {"20 yellow, 3 blue", Join({Times(20, 11), Times(3, 4)}), {}, {0x00, 0x03, 0xFE, 0x3E, 0x21}},
+      {"16 black", Times(16, 0), {}, {0x00, 0x01, 0xF0}},
+      {"17 black", Times(17, 0), {}, {0x00, 0x02, 0xF0, 0x00}},
+      {"256 white", Times(256, 15), {}, sixteen_white},
+      {"alternating colours", alternating_indices, {}, alternating},
+      {"indices 7 and 8 swap grays", {7, 7, 8}, {}, {0x00, 0x02, 0x18, 0x07}},
+      {"odd width ignores the last low nibble", {11, 11, 4}, {}, {0x00, 0x02, 0x1E, 0x01}},
+      {"cut-off white", {0, 0, 15, 0}, {true, 15}, {0x00, 0x01, 0x10}},
+      {"cut-off at the first pixel", {15, 0, 0}, {true, 15}, {0x00, 0x00}},
+      {"cut-off colour beyond 15", {15, 15}, {true, 300}, {0x00, 0x01, 0x1F}},
+      {"cut-off colour given but not used",
+       {0, 15, 0},
+       {false, 15},
+       {0x00, 0x03, 0x00, 0x0F, 0x00}},
+      {"a flat stretch after a short run",
+       Join({Times(3, 2), Times(40, 2), Times(1, 1)}),
+       {},
+       {0x00, 0x04, 0xF2, 0xF2, 0xA2, 0x04}},
+  };
+  for (const RowCase& c : cases) {
+    EXPECT_EQ(Pack(c.indices, c.cut_off), c.expected) << c.name;
+  }
+}
+
+TEST(PackRow, MatchesThePlainPackerOnRandomRows) {
+  std::mt19937 random(1234);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int width = std::uniform_int_distribution(1, 700)(random);
+    const int start = std::uniform_int_distribution(0, 1)(random);  // high or low nibble first
+    const int cut = std::uniform_int_distribution(-3, 15)(random);
+    // Runs of random lengths, long ones included, so the flat path is used.
+    std::vector<int> indices;
+    while (static_cast<int>(indices.size()) < width + start) {
+      const int length = std::uniform_int_distribution(1, trial % 3 == 0 ? 3 : 60)(random);
+      const int index = std::uniform_int_distribution(0, 15)(random);
+      for (int i = 0; i < length; ++i) indices.push_back(index);
+    }
+    indices.resize(width + start);
+    const Bytes pixels = PixelBytes(indices);
+    convert::PixelCounter counter = convert::kFirstPixel + start;
+    convert::RowOut row;
+    const convert::CutOff cut_off{cut >= 0, cut};
+    const auto packed = convert::PackRow(pixels, counter, width, cut_off, row);
+    Bytes expected;
+    std::vector<std::uint8_t> colours;
+    for (int x = start; x < width + start; ++x) {
+      const std::uint8_t colour = fixtures::kMap[indices[x]];
+      if (cut_off.used && colour == cut) break;
+      colours.push_back(colour);
+    }
+    rle::AppendRow(expected, colours);
+    ASSERT_EQ(Bytes(packed.begin(), packed.end()), expected)
+        << "trial " << trial << " width " << width << " start " << start << " cut " << cut;
+  }
+}
+
+TEST(PackRow, OneCounterRunsOnAcrossRows) {
+  // Two rows of 3 pixels from one byte run: the second row starts at a low nibble.
+  const Bytes pixels = PixelBytes({1, 1, 2, 2, 4, 4});
+  convert::PixelCounter counter = convert::kFirstPixel;
+  convert::RowOut row;
+  const auto first = convert::PackRow(pixels, counter, 3, {}, row);
+  EXPECT_EQ(Bytes(first.begin(), first.end()), (Bytes{0x00, 0x02, 0x14, 0x02}));
+  const auto second = convert::PackRow(pixels, counter, 3, {}, row);
+  EXPECT_EQ(Bytes(second.begin(), second.end()), (Bytes{0x00, 0x02, 0x02, 0x11}));
+  EXPECT_EQ(counter, convert::kFirstPixel + 6);
+}
+
+TEST(MakeOutputName, FromTheFirstWord) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"SLON.BMP", "BMX", "SLON.BMX"},
+      {"PIC", "BMN", "PIC.BMN"},
+      {"LONGNAMES", "BMF", "LONGNAME.BMF"},
+      {"VERYLONGNAME.BMP", "BMN", "VERYLONG.BMN"},
+      {"ab.cd.bmp", "BMN", "ab.BMN"},
+      {".hidden.bmp", "BMN", ".BMN"},
+      {"A B.BMP", "BMN", "A.BMN"},
+      {"pics/slon.bmp", "BMX", "pics/slon.BMX"},
+      {"../a.bmp", "BMF", "../a.BMF"},
+      {"/tmp/x.y/LONGNAMES.BMP", "BMN", "/tmp/x.y/LONGNAME.BMN"},
+  };
+  for (const auto& [word, extension, expected] : cases) {
+    EXPECT_EQ(convert::MakeOutputName(word, extension), expected) << word;
+  }
+}
+
+}  // namespace
