@@ -35,7 +35,7 @@ constexpr std::int64_t kEscapeTimeoutMicros = 50'000;
 // Async-signal-safe: termios and write only.
 void RestoreTerminal() {
   if (saved.have_original && saved.raw.load()) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.original);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved.original);
     saved.raw = false;
   }
   if (saved.colours_changed.load()) {
@@ -50,7 +50,7 @@ void ApplyRaw() {
   raw.c_oflag &= ~OPOST;  // the programs write CR LF themselves
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);  // keys typed ahead stay
   saved.raw = true;
 }
 
@@ -133,6 +133,9 @@ Terminal::Terminal()
       stdin_is_terminal_(isatty(STDIN_FILENO) == 1),
       utf8_(IsUtf8Locale()),
       decoder_(utf8_) {
+  termios output{};
+  stdout_adds_cr_ = stdout_is_terminal_ && tcgetattr(STDOUT_FILENO, &output) == 0 &&
+                    (output.c_oflag & OPOST) && (output.c_oflag & ONLCR);
   if (pipe2(saved.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) saved.wake_pipe[0] = -1;
   saved.have_original = stdin_is_terminal_ && tcgetattr(STDIN_FILENO, &saved.original) == 0;
   InstallHandlers();
@@ -159,8 +162,10 @@ void Terminal::EnterCookedMode() {
 
 std::string Terminal::Encode(std::string_view cp866_text) const {
   std::string text = utf8_ ? cp866::ToUtf8(cp866_text) : std::string(cp866_text);
-  if (!stdout_is_terminal_) {
-    // Plain text for a file or a pipe: Unix line ends.
+  // Out of raw mode the terminal itself turns a line feed into CR LF.
+  const bool terminal_adds_cr = stdout_is_terminal_ && !raw_ && stdout_adds_cr_;
+  if (!stdout_is_terminal_ || terminal_adds_cr) {
+    // Unix line ends (for a file or a pipe, plain text).
     std::string plain;
     plain.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -51,6 +51,7 @@ class Terminal {
   bool utf8_;
   bool input_ended_ = false;
   bool raw_ = false;
+  bool stdout_adds_cr_ = false;  // the terminal's own mode turns LF into CR LF
   bool pipe_ctrl_c_ = false;
   int pending_foreground_ = -1, pending_background_ = -1;
   int shown_foreground_ = -1, shown_background_ = -1;

@@ -31,19 +31,23 @@ std::string BinPath(const std::string& program) {
 }
 
 Process::Process(const std::string& program, const Options& options) {
-  const std::string path = BinPath(program);
-  std::vector<std::string> argv_strings{path};
+  const std::string path = program.find('/') == std::string::npos ? BinPath(program) : program;
+  std::vector<std::string> argv_strings = options.wrapper;
+  argv_strings.push_back(path);
   argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
+  int input[2] = {-1, -1};
   if (options.pseudo_terminal) {
     winsize size{25, 80, 0, 0};
     pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
   } else {
+    if (pipe(input) != 0) return;
     pid_ = fork();
   }
   if (pid_ == 0) {
     if (!options.pseudo_terminal) {
+      dup2(input[0], STDIN_FILENO);
+      close(input[1]);
       const int null = open("/dev/null", O_RDWR);
-      dup2(null, STDIN_FILENO);
       dup2(null, STDOUT_FILENO);
     }
     for (const std::string& name : options.unset) unsetenv(name.c_str());
@@ -55,8 +59,14 @@ Process::Process(const std::string& program, const Options& options) {
     std::vector<char*> argv;
     for (std::string& arg : argv_strings) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
+  }
+  if (!options.pseudo_terminal) {
+    close(input[0]);
+    [[maybe_unused]] auto ignored =
+        write(input[1], options.standard_input.data(), options.standard_input.size());
+    close(input[1]);
   }
 }
 
@@ -92,6 +102,19 @@ bool Process::WaitForOutput(const std::string& text, std::chrono::milliseconds l
     ReadAvailable(20);
   }
   return true;
+}
+
+bool Process::WaitForNext(const std::string& text, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    const auto found = output_.find(text, seen_);
+    if (found != std::string::npos) {
+      seen_ = found + text.size();
+      return true;
+    }
+    if (Clock::now() >= end) return false;
+    ReadAvailable(20);
+  }
 }
 
 std::optional<int> Process::Wait(std::chrono::milliseconds limit) {

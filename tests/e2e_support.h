@@ -19,6 +19,8 @@ struct Options {
   std::vector<std::string> environment;  // "NAME=value" added or replaced
   std::vector<std::string> unset;        // names removed
   bool pseudo_terminal = true;           // otherwise stdin is /dev/null
+  std::string standard_input;        // without a terminal: what stdin holds
+  std::vector<std::string> wrapper;  // a command to run the program under
 };
 
 class Process {
@@ -30,6 +32,9 @@ class Process {
   void Type(const std::string& bytes);
   // Reads output until `text` has appeared or the time is up; true if it did.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit);
+  // The same, for text after what an earlier WaitForNext found, so that a
+  // repeated prompt is waited for each time it comes.
+  bool WaitForNext(const std::string& text, std::chrono::milliseconds limit);
   // Waits for the end; gives the exit code, or nothing if it did not end in time
   // (then it is killed).
   std::optional<int> Wait(std::chrono::milliseconds limit);
@@ -41,6 +46,7 @@ class Process {
   int pid_ = -1;
   int terminal_ = -1;
   std::string output_;
+  std::size_t seen_ = 0;
   std::optional<int> exit_code_;
 };
 

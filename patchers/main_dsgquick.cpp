@@ -1,0 +1,7 @@
+// DSGQUICK on the real terminal.
+#include "patchers.h"
+#include "real_host.h"
+
+int main(int argc, char** argv) {
+  return host::RunOnRealHost("DSGQUICK", argc, argv, patchers::Dsgquick);
+}
