@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "helpers.h"
+
 namespace convert {
 namespace {
 
@@ -126,6 +128,19 @@ bool SameFile(std::string_view input_name, std::string_view output_name) {
   if (stat(dos::ResolveName(input_name).c_str(), &input) != 0) return false;
   if (stat(dos::ResolveName(output_name).c_str(), &output) != 0) return false;
   return input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+}
+
+void RefuseOutputThatIsInput(const std::string& output_name) {
+  using namespace dos;
+  WriteLine("");
+  ConWrite(Text(" ФАЙЛ ") + output_name + Text(" - ЭТО ЖЕ САМ ИСХОДНЫЙ ФАЙЛ! ПЕРЕИМЕНУЙ ЕГО."));
+  IoCheck();
+  ConNewLine();
+  IoCheck();
+  ToneOn(100);
+  WaitMs(3000);
+  ToneOff();
+  ExitProgram(kOutputIsInputExitCode);
 }
 
 }  // namespace convert

@@ -67,4 +67,9 @@ std::string MakeOutputName(std::string_view word, std::string_view extension);
 // would destroy the input before it is read).
 bool SameFile(std::string_view input_name, std::string_view output_name);
 
+// Says that the output would be the input itself, with the low tone of the
+// converters' refusals, and ends the program with exit code 1.
+[[noreturn]] void RefuseOutputThatIsInput(const std::string& output_name);
+inline constexpr int kOutputIsInputExitCode = 1;
+
 }  // namespace convert

@@ -57,17 +57,9 @@ void FixedConverter(const FixedParameters& parameters) {
   IoCheck();
 
   const std::string output_name = MakeOutputName(ArgWord(1), parameters.extension);
-  if (SameFile(ArgWord(1), output_name)) {
-    // Creating the output would empty the input, which is already read: it
-    // is refused all the same, since the user's file would be lost.
-    WriteLine("");
-    ConWrite(Text(" ФАЙЛ ") + output_name + Text(" - ЭТО ЖЕ САМ ИСХОДНЫЙ ФАЙЛ! ПЕРЕИМЕНУЙ ЕГО."));
-    IoCheck();
-    ConNewLine();
-    IoCheck();
-    ToneFor(100, 3000);
-    ExitProgram(1);
-  }
+  // Creating the output would empty the input (already read here, but the
+  // user's file would be lost all the same).
+  if (SameFile(ArgWord(1), output_name)) RefuseOutputThatIsInput(output_name);
   BinFile output;
   BinCreate(output, output_name);
   IoCheck();

@@ -104,18 +104,6 @@ std::int32_t ReadFirstByteNumber() {
   }
 }
 
-[[noreturn]] void RefuseOverwritingInput(const std::string& output_name) {
-  WriteLine("");
-  ConWrite(Text(" ФАЙЛ ") + output_name + Text(" - ЭТО ЖЕ САМ ИСХОДНЫЙ ФАЙЛ! ПЕРЕИМЕНУЙ ЕГО."));
-  IoCheck();
-  ConNewLine();
-  IoCheck();
-  ToneOn(100);
-  WaitMs(3000);
-  ToneOff();
-  ExitProgram(1);
-}
-
 }  // namespace
 
 void Pereliva() {
@@ -146,7 +134,7 @@ void Pereliva() {
   BinOpen(input, ArgWord(1));
   IoCheck();
   const std::string output_name = MakeOutputName(ArgWord(1), "BMN");
-  if (SameFile(ArgWord(1), output_name)) RefuseOverwritingInput(output_name);
+  if (SameFile(ArgWord(1), output_name)) RefuseOutputThatIsInput(output_name);
 
   WriteLine("");
   WriteLine(" ВВЕДИ РАЗМЕР ИСХОДНОЙ КАРТИНКИ ПО ГОРИЗОНТАЛИ");

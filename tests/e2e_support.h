@@ -19,8 +19,8 @@ struct Options {
   std::vector<std::string> environment;  // "NAME=value" added or replaced
   std::vector<std::string> unset;        // names removed
   bool pseudo_terminal = true;           // otherwise stdin is /dev/null
-  std::string standard_input;        // without a terminal: what stdin holds
-  std::vector<std::string> wrapper;  // a command to run the program under
+  std::string standard_input;            // without a terminal: what stdin holds
+  std::vector<std::string> wrapper;      // a command to run the program under
 };
 
 class Process {

@@ -27,14 +27,7 @@ TEST(GlyadeloTerminal, UsageTextAsAUtf8TerminalShowsIt) {
   const auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(viewer.Wait(20s), 0);
   EXPECT_GE(std::chrono::steady_clock::now() - started, 5s);  // the tone lasts 5 s
-  EXPECT_EQ(viewer.output(),
-            "\r\n"
-            " ДАННАЯ УТИЛИТА ВЫВОДИТ ФАЙЛ ФОРМАТА  .BMN НА ЭКРАН. В ТЕКУЩЕМ КАТАЛОГЕ\r\n"
-            " ДОЛЖЕН НАХОДИТЬСЯ ДРАЙВЕР EGAVGA.BGI <СКОПИРУЙТЕ ЕГО ИЗ ИГРЫ>. ПАРАМЕТРЫ\r\n"
-            " КОМАНДНОЙ СТРОКИ: GLYADELO  ИМЯ ФАЙЛА КАРТИНКИ .\r\n"
-            " НАПРИМЕР:   GLYADELO SCHWAINE.BMN\r\n"
-            "\r\n"
-            " УТИЛИТА РАБОТАЕТ И С ДРУГИМИ .BM? ,НО НЕ .BMP\r\n");
+  EXPECT_EQ(viewer.output(), testing_support::kGlyadeloUsage);
 }
 
 TEST(GlyadeloTerminal, GraphicsStartFailures) {

@@ -55,6 +55,16 @@ inline void WriteDriverFile(const std::filesystem::path& folder = ".") {
   WriteFile(folder / gfx::kDriverFileName, gfx::MakeDriverFile(gfx::kStandardPalette));
 }
 
+// GLYADELO's usage text as a UTF-8 terminal shows it.
+inline const std::string kGlyadeloUsage =
+    "\r\n"
+    " ДАННАЯ УТИЛИТА ВЫВОДИТ ФАЙЛ ФОРМАТА  .BMN НА ЭКРАН. В ТЕКУЩЕМ КАТАЛОГЕ\r\n"
+    " ДОЛЖЕН НАХОДИТЬСЯ ДРАЙВЕР EGAVGA.BGI <СКОПИРУЙТЕ ЕГО ИЗ ИГРЫ>. ПАРАМЕТРЫ\r\n"
+    " КОМАНДНОЙ СТРОКИ: GLYADELO  ИМЯ ФАЙЛА КАРТИНКИ .\r\n"
+    " НАПРИМЕР:   GLYADELO SCHWAINE.BMN\r\n"
+    "\r\n"
+    " УТИЛИТА РАБОТАЕТ И С ДРУГИМИ .BM? ,НО НЕ .BMP\r\n";
+
 // Key strings as C escapes, for test names and messages.
 inline std::string Escaped(const std::string& bytes) {
   std::string out;

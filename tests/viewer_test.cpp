@@ -62,14 +62,7 @@ TEST_F(Viewer, UsageTextAndToneWithoutAWord) {
   host::ScriptedHost host;
   host.Type("keys typed early are drained");
   EXPECT_EQ(RunViewer(host, ""), 0);
-  EXPECT_EQ(cp866::ToUtf8(host.console()),
-            "\r\n"
-            " ДАННАЯ УТИЛИТА ВЫВОДИТ ФАЙЛ ФОРМАТА  .BMN НА ЭКРАН. В ТЕКУЩЕМ КАТАЛОГЕ\r\n"
-            " ДОЛЖЕН НАХОДИТЬСЯ ДРАЙВЕР EGAVGA.BGI <СКОПИРУЙТЕ ЕГО ИЗ ИГРЫ>. ПАРАМЕТРЫ\r\n"
-            " КОМАНДНОЙ СТРОКИ: GLYADELO  ИМЯ ФАЙЛА КАРТИНКИ .\r\n"
-            " НАПРИМЕР:   GLYADELO SCHWAINE.BMN\r\n"
-            "\r\n"
-            " УТИЛИТА РАБОТАЕТ И С ДРУГИМИ .BM? ,НО НЕ .BMP\r\n");
+  EXPECT_EQ(cp866::ToUtf8(host.console()), testing_support::kGlyadeloUsage);
   ASSERT_EQ(host.tones().size(), 2u);
   EXPECT_EQ(host.tones()[0].micros, 30'000);
   EXPECT_NEAR(host.tones()[0].hz, 270, 0.1);
