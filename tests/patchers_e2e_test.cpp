@@ -77,6 +77,9 @@ Outcome Session(const std::string& program, const std::vector<SaveFile>& files,
     std::filesystem::copy_file(e2e::BinPath(program), folder.path() / program);
     binary = (folder.path() / program).string();
     options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    // Nobody may not reach the sanitizers' suppression file in the build's folder.
+    options.unset = {"LSAN_OPTIONS"};
+    options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   }
   e2e::Process process(binary, options);
   for (const Step& step : steps) {
