@@ -385,9 +385,13 @@ struct DsgCase {
 
 TEST(Dsgpatch, Choices) {
   const auto save = [](int n) { return std::string("doomsav") + char('0' + n) + ".dsg"; };
-  std::vector<Written> improved = Resource(save(5));
-  improved.push_back({save(5), 40, {200}});
-  improved.push_back({save(5), 83, Of(patchers::kImprovedBioBlock)});
+  // Choice 3: the resource, then the byte 200 at 40 and the bio block over 83 to 93.
+  const auto improved_bio = [&](int n) {
+    std::vector<Written> written = Resource(save(n));
+    written.push_back({save(n), 40, {200}});
+    written.push_back({save(n), 83, Of(patchers::kImprovedBioBlock)});
+    return written;
+  };
   std::vector<Written> bio2 = Resource(save(1));
   bio2.push_back({save(1), 83, Of(patchers::kBio2Block)});
   std::vector<Written> bio2_on_2 = Resource(save(2));
@@ -399,12 +403,12 @@ TEST(Dsgpatch, Choices) {
        {{start, "0\r"}, {kDsgMenu, "2\r"}},
        0,
        {{save(0), 83, Of(patchers::kWeakResourceBlock)}}},
-      {"3: and the improved bio-resource", {{start, "5\r"}, {kDsgMenu, "3\r"}}, 0, improved},
+      {"3: and the improved bio-resource", {{start, "5\r"}, {kDsgMenu, "3\r"}}, 0, improved_bio(5)},
       {"4: and bio-resource 2", {{start, "1\r"}, {kDsgMenu, "4\r"}}, 0, bio2},
       {"9 in the menu", {{start, "2\r"}, {kDsgMenu, "9\r"}}, 0, {}},
       {"9 at the first question", {{start, "9\r"}}, 0, {}},
       {"two numbers on one line", {{start, "2 4\r"}}, 0, bio2_on_2},
-      {"$3 and +1", {{start, "$3\r"}, {kDsgMenu, "+1\r"}}, 0, Resource(save(3))},
+      {"$3 and +3", {{start, "$3\r"}, {kDsgMenu, "+3\r"}}, 0, improved_bio(3)},
       {"65536 is 0", {{start, "65536\r"}, {kDsgMenu, "1\r"}}, 0, Resource(save(0))},
       {"a word that is no number", {{start, "three\r"}}, 106, {}},
   };
