@@ -37,11 +37,6 @@ void WriteRaw(std::string_view text) {
   throw ProgramEnd{kBreakExitCode};
 }
 
-// What a key wait does once no key can come any more.
-[[noreturn]] void InputEndedWhileWaiting() {
-  BreakOut();
-}
-
 }  // namespace
 
 Runtime& Current() {
@@ -178,7 +173,8 @@ bool KeyWaiting() {
   }
   if (++runtime.empty_polls > kFreePolls) {
     if (runtime.host.InputEnded()) {
-      if (runtime.empty_polls > kPollsBeforeGivingUp) detail::InputEndedWhileWaiting();
+      // No key can come any more: the wait ends as after Ctrl-Break.
+      if (runtime.empty_polls > kPollsBeforeGivingUp) detail::BreakOut();
     }
     runtime.host.WaitUntil(runtime.host.Now() + kPollPauseMicros, true);
   }
@@ -195,7 +191,7 @@ std::uint8_t KeyGet() {
       return *key;
     }
     detail::CheckBreak();
-    if (runtime.host.InputEnded()) detail::InputEndedWhileWaiting();
+    if (runtime.host.InputEnded()) detail::BreakOut();  // no key can come any more
     runtime.host.WaitUntil(INT64_MAX, true);
   }
 }

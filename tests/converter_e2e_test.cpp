@@ -18,19 +18,13 @@ using testing_support::TempFolder;
 using testing_support::WriteFile;
 
 e2e::Options InFolder(const TempFolder& folder, std::vector<std::string> args) {
-  e2e::Options options;
-  options.folder = folder.path();
-  options.args = std::move(args);
-  options.environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
-  return options;
+  return e2e::InFolder(folder.path(), std::move(args));
 }
 
 // Waits for the prompt, then types as a person would, a moment later.
 void Answer(e2e::Process& process, const std::string& prompt, const std::string& keys) {
-  ASSERT_TRUE(process.WaitForOutput(prompt, 10s)) << "no prompt \"" << prompt << "\" in:\n"
-                                                  << process.output();
-  std::this_thread::sleep_for(100ms);
-  process.Type(keys);
+  ASSERT_TRUE(process.Answer(prompt, keys)) << "no prompt \"" << prompt << "\" in:\n"
+                                            << process.output();
 }
 
 const std::string kDone = "      В НАТУРЕ, ГОТОВО.\r\n";

@@ -26,6 +26,13 @@ std::uint32_t BigEndian32(const std::vector<unsigned char>& bytes, std::size_t a
 
 }  // namespace
 
+Options InFolder(const std::filesystem::path& folder, std::vector<std::string> args) {
+  Options options;
+  options.folder = folder;
+  options.args = std::move(args);
+  return options;
+}
+
 std::string BinPath(const std::string& program) {
   return std::string(BIN_DIR) + "/" + program;
 }
@@ -115,6 +122,13 @@ bool Process::WaitForNext(const std::string& text, std::chrono::milliseconds lim
     if (Clock::now() >= end) return false;
     ReadAvailable(20);
   }
+}
+
+bool Process::Answer(const std::string& prompt, const std::string& keys) {
+  if (!WaitForNext(prompt, std::chrono::seconds(10))) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Type(keys);
+  return true;
 }
 
 std::optional<int> Process::Wait(std::chrono::milliseconds limit) {

@@ -14,14 +14,18 @@ namespace e2e {
 std::string BinPath(const std::string& program);
 
 struct Options {
-  std::vector<std::string> args;         // after the program's name
-  std::filesystem::path folder = ".";    // its current directory
-  std::vector<std::string> environment;  // "NAME=value" added or replaced
-  std::vector<std::string> unset;        // names removed
-  bool pseudo_terminal = true;           // otherwise stdin is /dev/null
-  std::string standard_input;            // without a terminal: what stdin holds
-  std::vector<std::string> wrapper;      // a command to run the program under
+  std::vector<std::string> args;       // after the program's name
+  std::filesystem::path folder = ".";  // its current directory
+  // "NAME=value" added or replaced; by default a UTF-8 locale, as on a terminal of today.
+  std::vector<std::string> environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  std::vector<std::string> unset;    // names removed
+  bool pseudo_terminal = true;       // otherwise stdin is /dev/null
+  std::string standard_input;        // without a terminal: what stdin holds
+  std::vector<std::string> wrapper;  // a command to run the program under
 };
+
+// A program run in `folder` with the command-line words `args`.
+Options InFolder(const std::filesystem::path& folder, std::vector<std::string> args = {});
 
 class Process {
  public:
@@ -35,6 +39,9 @@ class Process {
   // The same, for text after what an earlier WaitForNext found, so that a
   // repeated prompt is waited for each time it comes.
   bool WaitForNext(const std::string& text, std::chrono::milliseconds limit);
+  // Waits for `prompt` (as WaitForNext does), then types `keys` a person's
+  // moment later; false if the prompt never came.
+  bool Answer(const std::string& prompt, const std::string& keys);
   // Waits for the end; gives the exit code, or nothing if it did not end in time
   // (then it is killed).
   std::optional<int> Wait(std::chrono::milliseconds limit);

@@ -67,9 +67,7 @@ Outcome Session(const std::string& program, const std::vector<SaveFile>& files,
                 const std::vector<Step>& steps, TempFolder& folder, bool unprivileged = false) {
   for (const SaveFile& file : files)
     WriteFile(folder.path() / file.name, Bytes(file.size, file.fill));
-  e2e::Options options;
-  options.folder = folder.path();
-  options.environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  e2e::Options options = e2e::InFolder(folder.path());
   std::string binary = program;
   if (unprivileged && geteuid() == 0) {
     // Root may write a read-only file: run as nobody, from a copy it can reach.
@@ -83,12 +81,10 @@ Outcome Session(const std::string& program, const std::vector<SaveFile>& files,
   }
   e2e::Process process(binary, options);
   for (const Step& step : steps) {
-    if (!process.WaitForNext(step.shown, 10s)) {
+    if (!process.Answer(step.shown, step.typed)) {
       ExpectTranscript(process.output(), process.output() + step.shown);
       break;
     }
-    std::this_thread::sleep_for(120ms);
-    process.Type(step.typed);
   }
   const auto code = process.Wait(30s);
   EXPECT_TRUE(code.has_value()) << process.output();

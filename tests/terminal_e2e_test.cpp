@@ -13,10 +13,7 @@ using testing_support::TempFolder;
 
 e2e::Options InFolder(const TempFolder& folder, std::vector<std::string> args,
                       std::vector<std::string> environment = {}) {
-  e2e::Options options;
-  options.folder = folder.path();
-  options.args = std::move(args);
-  options.environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  e2e::Options options = e2e::InFolder(folder.path(), std::move(args));
   options.environment.insert(options.environment.end(), environment.begin(), environment.end());
   return options;
 }

@@ -31,7 +31,8 @@ int WrongPixels(const TempFolder& folder, const std::string& picture,
   options.pseudo_terminal = false;
   // The GL driver that the window loads and unloads keeps allocations that
   // LeakSanitizer cannot attribute; memory errors are still caught.
-  options.environment = {"SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"};
+  options.environment.insert(options.environment.end(),
+                             {"SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
   e2e::Process viewer("GLYADELO", options);
 
   std::string window =
