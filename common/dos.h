@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ bool ConInputEnded();
 // Keyboard.
 bool KeyWaiting();
 std::uint8_t KeyGet();
+// True when the keys come from a person at a terminal or a window; false when
+// standard input is a pipe or a file of answers (and no window is open).
+bool KeysTyped();
 
 // Speaker and time.
 void ToneOn(int hz);
@@ -75,7 +79,8 @@ std::string ArgWord(int n);
 // Byte files.
 // An open file. Reads and writes go through a buffer of the file's own, so
 // that row-by-row programs make few system calls; written bytes reach the
-// file at the latest at BinClose, or when the program ends in any other way.
+// file at the latest when the program next waits (for a key, a pause or a
+// tone), at BinClose, or when the program ends in any other way.
 struct BinFile {
   BinFile();
   BinFile(const BinFile&) = delete;
@@ -84,16 +89,31 @@ struct BinFile {
 
   struct Buffer;
   int descriptor = -1;
+  bool read_only = false;
   std::uint32_t position = 0;
   std::unique_ptr<Buffer> buffer;
+  // The running program's list of open files, while this one is in it.
+  std::vector<BinFile*>* open_files = nullptr;
 };
 void BinOpen(BinFile& file, std::string_view name);
+// The same for a file the program only reads: a read-only file or disk is no failure.
+void BinOpenForReading(BinFile& file, std::string_view name);
 void BinCreate(BinFile& file, std::string_view name);
 void BinSeek(BinFile& file, std::uint32_t position);
 void BinRead(BinFile& file, std::span<std::uint8_t> buffer);
 void BinWrite(BinFile& file, std::span<const std::uint8_t> bytes);
 std::uint32_t BinSize(BinFile& file);
 void BinClose(BinFile& file);
+
+// True when both names lead to one and the same existing file.
+bool SameExistingFile(std::string_view first, std::string_view second);
+
+// At most `limit` bytes of the regular file `name`; `too_long` tells whether
+// it held more. Nothing when it cannot be opened or is no regular file.
+std::optional<std::vector<std::uint8_t>> ReadSmallFile(std::string_view name, std::size_t limit,
+                                                       bool& too_long);
+// Whether `name` exists at all (as anything).
+bool NameExists(std::string_view name);
 
 // A name as the file system has it: a bare name that does not exist in that
 // exact case is looked up case-blind in its folder, and used when exactly one

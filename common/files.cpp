@@ -55,6 +55,18 @@ bool IsOpen(const BinFile& file) {
 
 void Open(BinFile& file, std::string_view name, int flags);
 
+void Register(BinFile& file) {
+  auto& open_files = detail::Current().open_files;
+  open_files.push_back(&file);
+  file.open_files = &open_files;
+}
+
+void Unregister(BinFile& file) {
+  if (file.open_files == nullptr) return;
+  std::erase(*file.open_files, &file);
+  file.open_files = nullptr;
+}
+
 }  // namespace
 
 // Either bytes read ahead from the file or bytes waiting to be written, both
@@ -64,6 +76,9 @@ struct BinFile::Buffer {
   std::vector<std::uint8_t> bytes;
   std::uint64_t start = 0;
   bool writing = false;
+  // A write that failed when handed on early is reported at the file's next
+  // write, size or close.
+  bool failed = false;
 
   Buffer() { bytes.reserve(kCapacity); }
 
@@ -92,6 +107,7 @@ namespace {
 
 void Open(BinFile& file, std::string_view name, int flags) {
   if (IsOpen(file)) BinClose(file);
+  file.read_only = false;
   const std::string resolved = ResolveName(name);
   const int descriptor = open(resolved.c_str(), flags | O_CLOEXEC, 0666);
   if (descriptor < 0) {
@@ -105,9 +121,21 @@ void Open(BinFile& file, std::string_view name, int flags) {
     return;
   }
   file.descriptor = descriptor;
+  file.read_only = (flags & O_ACCMODE) == O_RDONLY;
   file.position = 0;
   file.buffer->bytes.clear();
   file.buffer->writing = false;
+  file.buffer->failed = false;
+  Register(file);
+}
+
+// Hands waiting bytes on; false when they failed now or earlier.
+bool FlushWaiting(BinFile& file) {
+  BinFile::Buffer& buffer = *file.buffer;
+  if (!buffer.Flush(file.descriptor)) buffer.failed = true;
+  const bool failed = buffer.failed;
+  buffer.failed = false;
+  return !failed;
 }
 
 // Reads exactly `count` bytes at `position` straight from the file.
@@ -129,8 +157,60 @@ BinFile::BinFile() : buffer(std::make_unique<Buffer>()) {}
 
 BinFile::~BinFile() {
   if (!IsOpen(*this)) return;
+  Unregister(*this);
   buffer->Flush(descriptor);  // a program that ended early keeps what it wrote
   close(descriptor);
+}
+
+namespace detail {
+
+void FlushFiles() {
+  for (BinFile* file : Current().open_files) {
+    if (!file->buffer->Flush(file->descriptor)) file->buffer->failed = true;
+  }
+}
+
+Runtime::~Runtime() {
+  for (BinFile* file : open_files) file->open_files = nullptr;
+}
+
+}  // namespace detail
+
+bool NameExists(std::string_view name) {
+  return Exists(ResolveName(name));
+}
+
+bool SameExistingFile(std::string_view first, std::string_view second) {
+  struct stat one {
+  }, other{};
+  if (stat(ResolveName(first).c_str(), &one) != 0) return false;
+  if (stat(ResolveName(second).c_str(), &other) != 0) return false;
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadSmallFile(std::string_view name, std::size_t limit,
+                                                       bool& too_long) {
+  too_long = false;
+  // Non-blocking, so that a FIFO of that name cannot hold the program up.
+  const int descriptor = open(ResolveName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return std::nullopt;
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes(limit + 1);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = read(descriptor, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  close(descriptor);
+  too_long = done > limit;
+  bytes.resize(std::min(done, limit));
+  return bytes;
 }
 
 std::string ResolveName(std::string_view name) {
@@ -157,6 +237,10 @@ void BinOpen(BinFile& file, std::string_view name) {
   Open(file, name, O_RDWR);
 }
 
+void BinOpenForReading(BinFile& file, std::string_view name) {
+  Open(file, name, O_RDONLY);
+}
+
 void BinCreate(BinFile& file, std::string_view name) {
   Open(file, name, O_RDWR | O_CREAT | O_TRUNC);
 }
@@ -169,7 +253,7 @@ void BinSeek(BinFile& file, std::uint32_t position) {
 void BinRead(BinFile& file, std::span<std::uint8_t> out) {
   if (!IsOpen(file)) return Fail(kFileNotOpen);
   BinFile::Buffer& buffer = *file.buffer;
-  if (!buffer.Flush(file.descriptor)) return Fail(kDiskWriteError);
+  if (!FlushWaiting(file)) return Fail(kDiskWriteError);
   std::size_t done = 0;
   while (done < out.size()) {
     const std::uint64_t at = std::uint64_t{file.position} + done;
@@ -204,7 +288,12 @@ void BinRead(BinFile& file, std::span<std::uint8_t> out) {
 
 void BinWrite(BinFile& file, std::span<const std::uint8_t> bytes) {
   if (!IsOpen(file)) return Fail(kFileNotOpen);
+  if (file.read_only) return Fail(kAccessDenied);
   BinFile::Buffer& buffer = *file.buffer;
+  if (buffer.failed) {
+    buffer.failed = false;
+    return Fail(kDiskWriteError);
+  }
   const std::uint64_t at = file.position;
   const bool continues = buffer.writing && buffer.start + buffer.bytes.size() == at;
   if (!continues || buffer.bytes.size() + bytes.size() > BinFile::Buffer::kCapacity) {
@@ -227,7 +316,7 @@ std::uint32_t BinSize(BinFile& file) {
     Fail(kFileNotOpen);
     return 0;
   }
-  if (!file.buffer->Flush(file.descriptor)) {
+  if (!FlushWaiting(file)) {
     Fail(kDiskWriteError);
     return 0;
   }
@@ -241,7 +330,8 @@ std::uint32_t BinSize(BinFile& file) {
 
 void BinClose(BinFile& file) {
   if (!IsOpen(file)) return Fail(kFileNotOpen);
-  const bool flushed = file.buffer->Flush(file.descriptor);
+  Unregister(file);
+  const bool flushed = FlushWaiting(file);
   close(file.descriptor);
   file.descriptor = -1;
   if (!flushed) Fail(kDiskWriteError);

@@ -3,8 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "dos.h"
@@ -63,11 +61,9 @@ void AnyLine(GraphicsState& state, int x1, int y1, int x2, int y2) {
   state.dirty = true;
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& name, bool& found) {
-  std::ifstream in(name, std::ios::binary);
-  found = static_cast<bool>(in);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// A driver file is tiny; anything much longer is no driver file, and is not
+// read whole (a link to /dev/zero, a huge file).
+constexpr std::size_t kDriverFileReadLimit = 4096;
 
 }  // namespace
 
@@ -75,13 +71,15 @@ void InitGraph(int& driver, int& mode, std::string_view driver_path) {
   GraphicsState& state = State();
   std::string path(driver_path);
   if (!path.empty() && path.back() != '/') path += '/';
-  bool found = false;
-  const auto bytes = ReadWholeFile(dos::ResolveName(path + kDriverFileName), found);
-  if (!found) {
+  const std::string name = path + kDriverFileName;
+  bool too_long = false;
+  const auto bytes = dos::ReadSmallFile(name, kDriverFileReadLimit, too_long);
+  if (!bytes && !dos::NameExists(name)) {
     state.status = -3;
     return;
   }
-  const auto palette = ParseDriverFile(bytes);
+  const auto palette =
+      bytes && !too_long ? ParseDriverFile(*bytes) : std::optional<host::Palette>();
   if (!palette) {
     state.status = -4;
     return;

@@ -21,6 +21,8 @@ void QuietDelay(std::uint16_t milliseconds) {
 }
 
 void DrainKeyboard(int polls) {
+  // Bytes piped in are the user's answers, not keys typed ahead by accident.
+  if (!KeysTyped()) return;
   for (int poll = 1; poll <= polls; ++poll) {
     if (KeyWaiting()) KeyGet();
   }

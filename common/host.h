@@ -45,21 +45,33 @@ class Host {
   // Blank screen in the current background, cursor top-left.
   virtual void ConsoleClear() = 0;
 
-  // Keyboard: the next DOS character typed, if one is buffered. Never blocks.
+  // Keyboard. GatherKeys collects what the terminal and the window have
+  // delivered into the key buffer and never blocks; the other calls only
+  // look at that buffer.
+  virtual void GatherKeys() = 0;
+  // The next buffered DOS character, if any.
   virtual std::optional<std::uint8_t> TakeKey() = 0;
   virtual bool KeyBuffered() = 0;
+  // True when keys come from a person (a terminal or a window); false when
+  // standard input is a pipe or a file of answers and no window is open.
+  virtual bool KeysTyped() = 0;
   // True once Ctrl-Break was pressed (or the window closed); reading clears it.
+  // Never reads standard input, so a later read finds every byte.
   virtual bool TakeBreak() = 0;
+  // The signal (SIGTERM, SIGHUP) that asked the program to end, or 0.
+  virtual int TerminationSignal() = 0;
   // True when no key can ever arrive again (input ended and no window is open).
   virtual bool InputEnded() = 0;
-  // One character of standard input read as it is, in the terminal's own
-  // line-editing mode; a line end comes as CR then LF. Empty at end of input.
+  // The next character of the same input stream for the line reader: keys
+  // already buffered first, then standard input as it is, in the terminal's
+  // own line-editing mode. A line end comes as CR then LF. Empty at the end.
   virtual std::optional<std::uint8_t> ReadStdinChar() = 0;
 
   // Monotonic time in microseconds.
   virtual std::int64_t Now() = 0;
   // Sleeps until `deadline`, keeping the window live and buffering keys.
-  // With `wake_on_key`, returns as soon as a key or a break is pending.
+  // With `wake_on_key`, returns as soon as a key or a break is pending, and
+  // always as soon as the program is asked to terminate.
   virtual void WaitUntil(std::int64_t deadline, bool wake_on_key) = 0;
   virtual TimeOfDay LocalTime() = 0;
 

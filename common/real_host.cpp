@@ -1,24 +1,34 @@
 // The real host: terminal back end and SDL back end behind the host interface.
 #include "real_host.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "dos.h"
 #include "host.h"
+#include "key_decoder.h"
 #include "sdl_backend.h"
 #include "terminal.h"
 
 namespace host {
 namespace {
 
-// While a window is open the wait wakes this often to keep it live.
-constexpr std::int64_t kWindowPollMicros = 4000;
+// A window whose display offers no descriptor to wait on is polled this often.
+constexpr std::int64_t kWindowPollMicros = 10'000;
+
+std::int64_t MonotonicMicros() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 class RealHost final : public Host {
  public:
@@ -28,48 +38,82 @@ class RealHost final : public Host {
   }
   void ConsoleClear() override { terminal_.Clear(); }
 
+  void GatherKeys() override {
+    terminal_.ClearWake();
+    terminal_.ReadKeys(keys_);
+    if (terminal_.TakeBreak()) break_pending_ = true;
+    PumpWindow();
+  }
   std::optional<std::uint8_t> TakeKey() override {
-    Gather();
     if (keys_.empty()) return std::nullopt;
     const auto key = static_cast<std::uint8_t>(keys_.front());
     keys_.erase(0, 1);
     return key;
   }
-  bool KeyBuffered() override {
-    Gather();
-    return !keys_.empty();
-  }
+  bool KeyBuffered() override { return !keys_.empty(); }
+  bool KeysTyped() override { return terminal_.InputIsTerminal() || sdl_.WindowOpen(); }
   bool TakeBreak() override {
-    Gather();
-    const bool pending = break_pending_;
+    // The window's events are taken (its keys join the buffer); standard
+    // input is left for whatever reads it next.
+    PumpWindow();
+    const bool pending = break_pending_ || terminal_.TakeBreak();
     break_pending_ = false;
     return pending;
   }
+  int TerminationSignal() override { return terminal_.TerminationSignal(); }
   bool InputEnded() override { return terminal_.InputEnded() && !sdl_.WindowOpen(); }
   std::optional<std::uint8_t> ReadStdinChar() override {
+    // One input stream: keys already taken in come first, as the line
+    // reader would have seen them.
+    while (!keys_.empty()) {
+      const auto key = static_cast<std::uint8_t>(keys_.front());
+      keys_.erase(0, 1);
+      if (key == 0) {  // an extended key is no text
+        if (!keys_.empty()) keys_.erase(0, 1);
+        continue;
+      }
+      if (key == keys::kEnter) keys_.insert(0, 1, '\n');
+      return key;
+    }
     auto character = terminal_.ReadCookedChar();
     if (terminal_.TakeBreak()) break_pending_ = true;
     return character;
   }
 
-  std::int64_t Now() override {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-  }
+  std::int64_t Now() override { return MonotonicMicros(); }
 
+  // Sleeps in one ppoll until the deadline, a signal, a key (when asked
+  // for) or a window event; nothing wakes it on a timer.
   void WaitUntil(std::int64_t deadline, bool wake_on_key) override {
     for (;;) {
-      Gather();
+      if (wake_on_key) {
+        GatherKeys();
+      } else {
+        terminal_.ClearWake();
+        PumpWindow();
+      }
+      if (terminal_.TerminationSignal() != 0) return;
       if (wake_on_key && (!keys_.empty() || break_pending_)) return;
       const std::int64_t now = Now();
       if (now >= deadline) return;
       std::int64_t timeout = deadline - now;
-      if (sdl_.WindowOpen()) timeout = std::min(timeout, kWindowPollMicros);
-      const std::int64_t escape = terminal_.EscapeTimeoutMicros();
-      if (escape >= 0) timeout = std::min(timeout, escape);
       std::vector<pollfd> waits;
-      if (terminal_.KeyDescriptor() >= 0) waits.push_back({terminal_.KeyDescriptor(), POLLIN, 0});
       if (terminal_.WakeDescriptor() >= 0) waits.push_back({terminal_.WakeDescriptor(), POLLIN, 0});
+      std::int64_t escape = -1;
+      if (wake_on_key) {
+        escape = terminal_.EscapeTimeoutMicros();
+        if (escape >= 0) timeout = std::min(timeout, escape);
+        if (terminal_.KeyDescriptor() >= 0) {
+          waits.push_back({terminal_.KeyDescriptor(), POLLIN, 0});
+        }
+      }
+      if (sdl_.WindowOpen()) {
+        if (sdl_.EventDescriptor() >= 0) {
+          waits.push_back({sdl_.EventDescriptor(), POLLIN, 0});
+        } else {
+          timeout = std::min(timeout, kWindowPollMicros);
+        }
+      }
       const timespec span{static_cast<time_t>(timeout / 1'000'000),
                           static_cast<long>(timeout % 1'000'000 * 1000)};
       const int ready = ppoll(waits.data(), waits.size(), &span, nullptr);
@@ -85,7 +129,13 @@ class RealHost final : public Host {
     return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10'000'000)};
   }
 
-  void Speaker(double hz) override { sdl_.Speaker(Now(), hz); }
+  void Speaker(double hz) override {
+    // The first tone opens the device; it is timed from when the device
+    // plays, not from before it was opened.
+    if (hz == 0 && !sdl_.AudioOpen()) return;
+    if (!sdl_.OpenAudio()) return;
+    sdl_.Speaker(Now(), hz);
+  }
 
   bool OpenDisplay(std::string_view title, const Palette& palette) override {
     return sdl_.OpenWindow(title, palette);
@@ -94,11 +144,7 @@ class RealHost final : public Host {
   void CloseDisplay() override { sdl_.CloseWindow(); }
 
  private:
-  // Collects whatever the terminal and the window have delivered.
-  void Gather() {
-    terminal_.ClearWake();
-    terminal_.ReadKeys(keys_);
-    if (terminal_.TakeBreak()) break_pending_ = true;
+  void PumpWindow() {
     if (sdl_.Pump(keys_)) break_pending_ = true;
   }
 
@@ -108,11 +154,36 @@ class RealHost final : public Host {
   bool break_pending_ = false;
 };
 
+// A program started with standard input, output or error closed would
+// otherwise find its own files or pipes under those numbers.
+void OpenClosedStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != descriptor) {
+      dup2(opened, descriptor);
+      close(opened);
+    }
+  }
+}
+
 }  // namespace
 
 int RunOnRealHost(const char* name, int argc, char** argv, const std::function<void()>& program) {
-  RealHost host;
-  return dos::RunProgram(host, name, std::vector<std::string>(argv, argv + argc), program);
+  OpenClosedStandardDescriptors();
+  int code = 0;
+  int signal_number = 0;
+  {
+    RealHost host;
+    code = dos::RunProgram(host, name, std::vector<std::string>(argv, argv + argc), program);
+    signal_number = host.TerminationSignal();
+  }  // the terminal is restored here
+  if (signal_number != 0) {
+    // Killed by a signal: its parent is told so.
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+  }
+  return code;
 }
 
 }  // namespace host

@@ -7,6 +7,10 @@
 
 #include "host.h"
 
+namespace dos {
+struct BinFile;
+}
+
 namespace dos::detail {
 
 struct ProgramEnd {
@@ -25,6 +29,9 @@ struct GraphicsState {
 struct Runtime {
   Runtime(host::Host& host, std::string name, std::vector<std::string> args)
       : host(host), name(std::move(name)), args(std::move(args)) {}
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  ~Runtime();
 
   host::Host& host;
   std::string name;
@@ -51,6 +58,7 @@ struct Runtime {
   host::TimeOfDay last_clock{-1, -1, -1, -1};
 
   GraphicsState graphics;
+  std::vector<BinFile*> open_files;
 };
 
 Runtime& Current();
@@ -58,6 +66,10 @@ Runtime& Current();
 // Shows the drawn screen in the window if it changed since the last time.
 void PresentScreen();
 // Notices a pending Ctrl-Break: drops the waiting keys, writes "^C", ends with 255.
+// A termination signal ends the program first, with 128 + its number.
 void CheckBreak();
+void CheckTermination();
+// Hands every open file's waiting bytes to the system.
+void FlushFiles();
 
 }  // namespace dos::detail

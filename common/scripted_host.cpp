@@ -44,8 +44,11 @@ void ScriptedHost::ConsoleClear() {
   console_ += "<clear>";
 }
 
-std::optional<std::uint8_t> ScriptedHost::TakeKey() {
+void ScriptedHost::GatherKeys() {
   Deliver();
+}
+
+std::optional<std::uint8_t> ScriptedHost::TakeKey() {
   if (buffered_.empty()) return std::nullopt;
   const auto key = static_cast<std::uint8_t>(buffered_.front());
   buffered_.erase(0, 1);
@@ -53,8 +56,11 @@ std::optional<std::uint8_t> ScriptedHost::TakeKey() {
 }
 
 bool ScriptedHost::KeyBuffered() {
-  Deliver();
   return !buffered_.empty();
+}
+
+int ScriptedHost::TerminationSignal() {
+  return termination_signal_ != 0 && now_ >= termination_micros_ ? termination_signal_ : 0;
 }
 
 bool ScriptedHost::TakeBreak() {
@@ -66,24 +72,31 @@ bool ScriptedHost::TakeBreak() {
 
 // A test has no one at the keyboard: once the script is used up, nothing comes.
 bool ScriptedHost::InputEnded() {
-  Deliver();
   return arrivals_.empty() && buffered_.empty() && !break_pending_;
 }
 
 std::optional<std::uint8_t> ScriptedHost::ReadStdinChar() {
+  // Keys already taken in come first, as on the real host.
+  if (!buffered_.empty()) {
+    const auto key = static_cast<std::uint8_t>(buffered_.front());
+    buffered_.erase(0, 1);
+    if (key == 13) buffered_.insert(0, 1, '\n');
+    return key;
+  }
   if (stdin_position_ >= stdin_.size()) return std::nullopt;
   return static_cast<std::uint8_t>(stdin_[stdin_position_++]);
 }
 
 void ScriptedHost::WaitUntil(std::int64_t deadline, bool wake_on_key) {
-  Deliver();
-  if (wake_on_key && (!buffered_.empty() || break_pending_)) return;
+  if (TerminationSignal() != 0) return;
+  const bool arrived = !arrivals_.empty() && arrivals_.front().micros <= now_;
+  if (wake_on_key && (!buffered_.empty() || break_pending_ || arrived)) return;
+  if (termination_signal_ != 0 && termination_micros_ < deadline) deadline = termination_micros_;
   if (wake_on_key && !arrivals_.empty() && arrivals_.front().micros < deadline) {
     now_ = std::max(now_, arrivals_.front().micros);
   } else if (deadline != INT64_MAX) {
     now_ = std::max(now_, deadline);
   }
-  Deliver();
 }
 
 TimeOfDay ScriptedHost::LocalTime() {

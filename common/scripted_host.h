@@ -25,6 +25,13 @@ class ScriptedHost final : public Host {
   // What standard input holds for ConReadChar (then it ends).
   void SetStandardInput(std::string_view text) { stdin_ = text; }
   void SetDisplayAvailable(bool available) { display_available_ = available; }
+  // Keys come from a pipe of answers rather than a person typing.
+  void SetKeysTyped(bool typed) { keys_typed_ = typed; }
+  // The system asks the program to end with `signal_number` at `at_micros`.
+  void Terminate(int signal_number, std::int64_t at_micros) {
+    termination_signal_ = signal_number;
+    termination_micros_ = at_micros;
+  }
   void SetConsoleBroken(bool broken) { console_broken_ = broken; }
 
   // The record.
@@ -40,9 +47,12 @@ class ScriptedHost final : public Host {
   bool ConsoleWrite(std::string_view text) override;
   void ConsoleColours(int foreground, int background) override;
   void ConsoleClear() override;
+  void GatherKeys() override;
   std::optional<std::uint8_t> TakeKey() override;
   bool KeyBuffered() override;
+  bool KeysTyped() override { return keys_typed_; }
   bool TakeBreak() override;
+  int TerminationSignal() override;
   bool InputEnded() override;
   std::optional<std::uint8_t> ReadStdinChar() override;
   std::int64_t Now() override { return now_; }
@@ -67,6 +77,9 @@ class ScriptedHost final : public Host {
   std::string stdin_;
   std::size_t stdin_position_ = 0;
   bool display_available_ = true;
+  bool keys_typed_ = true;
+  int termination_signal_ = 0;
+  std::int64_t termination_micros_ = 0;
   bool display_open_ = false;
   bool console_broken_ = false;
   std::string console_;

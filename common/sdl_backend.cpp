@@ -2,13 +2,18 @@
 #include "sdl_backend.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "cp866.h"
 #include "key_decoder.h"
@@ -20,31 +25,30 @@ namespace {
 // The SDL2 library is loaded only when a window or a sound is first wanted:
 // programs that never need one do not pay for loading it and its dozens of
 // libraries, and run even where it is not installed.
-#define SDL_FUNCTIONS(X)    \
-  X(CloseAudioDevice)       \
-  X(CreateRenderer)         \
-  X(CreateTexture)          \
-  X(CreateWindow)           \
-  X(Delay)                  \
-  X(DestroyRenderer)        \
-  X(DestroyTexture)         \
-  X(DestroyWindow)          \
-  X(GetDisplayUsableBounds) \
-  X(InitSubSystem)          \
-  X(OpenAudioDevice)        \
-  X(PauseAudioDevice)       \
-  X(PollEvent)              \
-  X(Quit)                   \
-  X(QuitSubSystem)          \
-  X(RenderClear)            \
-  X(RenderCopy)             \
-  X(RenderPresent)          \
-  X(RenderSetIntegerScale)  \
-  X(RenderSetLogicalSize)   \
-  X(SetRenderDrawColor)     \
-  X(SetWindowFullscreen)    \
-  X(StartTextInput)         \
-  X(UpdateTexture)
+#define SDL_FUNCTIONS(X)            \
+  X(CloseAudioDevice)               \
+  X(CreateRGBSurfaceWithFormatFrom) \
+  X(CreateWindow)                   \
+  X(DestroyWindow)                  \
+  X(FillRect)                       \
+  X(FreeSurface)                    \
+  X(GetCurrentVideoDriver)          \
+  X(GetDisplayUsableBounds)         \
+  X(GetVersion)                     \
+  X(GetWindowSurface)               \
+  X(GetWindowWMInfo)                \
+  X(InitSubSystem)                  \
+  X(OpenAudioDevice)                \
+  X(PauseAudioDevice)               \
+  X(PollEvent)                      \
+  X(Quit)                           \
+  X(QuitSubSystem)                  \
+  X(SetHint)                        \
+  X(SetWindowFullscreen)            \
+  X(SetWindowMinimumSize)           \
+  X(StartTextInput)                 \
+  X(UpdateWindowSurface)            \
+  X(UpperBlitScaled)
 
 struct SdlLibrary {
 #define DECLARE(name) decltype(&SDL_##name) name = nullptr;
@@ -79,6 +83,15 @@ SdlLibrary& Sdl() {
 
 constexpr int kSampleRate = 48000;
 constexpr int kAudioBufferSamples = 512;
+// The device's start-up burst is over once its lead has not grown for this
+// long (longer than one of its periods); a device that never settles is
+// waited for no longer than the limit.
+constexpr std::int64_t kSettleQuietMicros = 15'000;
+constexpr std::int64_t kSettleLimitMicros = 500'000;
+// At the end the last change is waited for at most this long, then this much
+// silence follows it.
+constexpr std::int64_t kPlayOutLimitMicros = 3'000'000;
+constexpr std::int64_t kPlayOutTailMicros = 30'000;
 
 // Keys that produce no text, as DOS characters: 0 marks an extended key.
 struct SpecialKey {
@@ -149,46 +162,90 @@ int InitialScale() {
   return std::max(1, std::min(by_width, by_height));
 }
 
+// SDL falls back to drivers that show nothing to anyone ("offscreen",
+// "dummy") when no display is reachable; those count as no display unless
+// the user named them.
+bool IsInvisibleDriver(const char* driver) {
+  if (driver == nullptr) return true;
+  const std::string name = driver;
+  if (name != "offscreen" && name != "dummy") return false;
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  if (wanted == nullptr) return true;
+  std::string list = wanted;
+  for (char& c : list) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t end = std::min(list.find(',', start), list.size());
+    if (list.substr(start, end - start) == name) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::int64_t MonotonicMicros() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SleepMicros(std::int64_t micros) {
+  std::this_thread::sleep_for(std::chrono::microseconds(micros));
+}
+
 }  // namespace
 
 struct SdlBackend::Window {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  SDL_Surface* picture = nullptr;  // the 640 x 480 screen in the window's colours
   std::array<std::uint32_t, 16> colours{};
   std::array<std::uint32_t, kScreenWidth * kScreenHeight> pixels{};
   bool fullscreen = false;
+  int event_descriptor = -1;  // the display connection, when it can be waited on
 
   ~Window() {
-    if (texture) Sdl().DestroyTexture(texture);
-    if (renderer) Sdl().DestroyRenderer(renderer);
+    if (picture) Sdl().FreeSurface(picture);
     if (window) Sdl().DestroyWindow(window);
     Sdl().QuitSubSystem(SDL_INIT_VIDEO);
   }
 
+  // The picture scaled by the largest whole number that fits, centred on black.
   void Redraw() {
-    Sdl().UpdateTexture(texture, nullptr, pixels.data(), kScreenWidth * 4);
-    Sdl().SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    Sdl().RenderClear(renderer);
-    Sdl().RenderCopy(renderer, texture, nullptr, nullptr);
-    Sdl().RenderPresent(renderer);
+    SDL_Surface* surface = Sdl().GetWindowSurface(window);
+    if (surface == nullptr) return;
+    const int scale = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
+    SDL_Rect place{(surface->w - kScreenWidth * scale) / 2,
+                   (surface->h - kScreenHeight * scale) / 2, kScreenWidth * scale,
+                   kScreenHeight * scale};
+    Sdl().FillRect(surface, nullptr, 0);
+    Sdl().UpperBlitScaled(picture, nullptr, surface, &place);
+    Sdl().UpdateWindowSurface(window);
   }
 };
 
 struct SdlBackend::Audio {
   SDL_AudioDeviceID device = 0;
-  sound::Synth synth{kSampleRate, 2 * kAudioBufferSamples};
+  sound::Synth synth{kSampleRate};
 
   static void Callback(void* self, Uint8* stream, int length) {
     auto* audio = static_cast<Audio*>(self);
-    audio->synth.Render({reinterpret_cast<float*>(stream), length / sizeof(float)});
+    audio->synth.Render({reinterpret_cast<float*>(stream), length / sizeof(float)},
+                        MonotonicMicros());
+  }
+  // The device's start-up burst fills its buffer; once it is over, its lead
+  // is known and the first change can be placed just beyond it.
+  void AwaitSettled() {
+    const std::int64_t give_up = MonotonicMicros() + kSettleLimitMicros;
+    while (!synth.Settled(MonotonicMicros(), kSettleQuietMicros) && MonotonicMicros() < give_up) {
+      SleepMicros(1000);
+    }
   }
   ~Audio() {
-    if (device != 0) {
-      // Let the last scheduled change (usually the closing ToneOff) play out.
-      Sdl().Delay(4 * kAudioBufferSamples * 1000 / kSampleRate);
-      Sdl().CloseAudioDevice(device);
-    }
+    if (device == 0) return;
+    // The last change (usually the closing ToneOff) plays out whatever the
+    // device buffers, then a little silence for the path behind it.
+    const std::int64_t give_up = MonotonicMicros() + kPlayOutLimitMicros;
+    while (!synth.PlayedOut() && MonotonicMicros() < give_up) SleepMicros(2000);
+    SleepMicros(kPlayOutTailMicros);
+    Sdl().CloseAudioDevice(device);
     Sdl().QuitSubSystem(SDL_INIT_AUDIO);
   }
 };
@@ -204,26 +261,38 @@ bool SdlBackend::OpenWindow(std::string_view title, const Palette& palette) {
   if (window_) return true;
   if (SdlLibrary::Get() == nullptr) return false;
   loaded_ = true;
-  if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  auto window = std::make_unique<Window>();
-  const int scale = InitialScale();
-  window->window =
-      Sdl().CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
-  if (!window->window) return false;
-  window->renderer = Sdl().CreateRenderer(window->window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!window->renderer) window->renderer = Sdl().CreateRenderer(window->window, -1, 0);
-  if (!window->renderer) return false;
-  Sdl().RenderSetLogicalSize(window->renderer, kScreenWidth, kScreenHeight);
-  Sdl().RenderSetIntegerScale(window->renderer, SDL_TRUE);
-  window->texture = Sdl().CreateTexture(window->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-  if (!window->texture) return false;
+  // The window is drawn by the processor into the window's own buffer: no
+  // OpenGL for a 640 x 480 picture in 16 colours.
+  Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  std::unique_ptr<Window> window;
+  {
+    // Drivers that find no display say so on standard error; here that is
+    // the graphics error the program reports itself.
+    QuietStandardError quiet;
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    window = std::make_unique<Window>();  // from here on it ends the video subsystem
+    if (IsInvisibleDriver(Sdl().GetCurrentVideoDriver())) return false;
+    const int scale = InitialScale();
+    window->window = Sdl().CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                                        kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+    if (!window->window) return false;
+  }
+  Sdl().SetWindowMinimumSize(window->window, kScreenWidth, kScreenHeight);
+  window->picture =
+      Sdl().CreateRGBSurfaceWithFormatFrom(window->pixels.data(), kScreenWidth, kScreenHeight, 32,
+                                           kScreenWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!window->picture) return false;
   for (std::size_t i = 0; i < palette.size(); ++i) {
     window->colours[i] =
         0xFF000000u | palette[i].red << 16 | palette[i].green << 8 | palette[i].blue;
   }
   window->pixels.fill(window->colours[0]);
+  SDL_SysWMinfo info{};
+  Sdl().GetVersion(&info.version);
+  if (Sdl().GetWindowWMInfo(window->window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    window->event_descriptor = ConnectionNumber(info.info.x11.display);
+  }
   window->Redraw();
   Sdl().StartTextInput();
   window_ = std::move(window);
@@ -242,6 +311,10 @@ void SdlBackend::CloseWindow() {
 
 bool SdlBackend::WindowOpen() const {
   return window_ != nullptr;
+}
+
+int SdlBackend::EventDescriptor() const {
+  return window_ ? window_->event_descriptor : -1;
 }
 
 bool SdlBackend::Pump(std::string& keys) {
@@ -272,7 +345,7 @@ bool SdlBackend::Pump(std::string& keys) {
       case SDL_KEYDOWN: {
         const SDL_Keycode key = event.key.keysym.sym;
         const Uint16 modifiers = event.key.keysym.mod;
-        if (key == SDLK_RETURN && (modifiers & KMOD_ALT)) {
+        if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT)) {
           window_->fullscreen = !window_->fullscreen;
           Sdl().SetWindowFullscreen(window_->window,
                                     window_->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -304,29 +377,36 @@ bool SdlBackend::Pump(std::string& keys) {
   return break_requested;
 }
 
-void SdlBackend::Speaker(std::int64_t micros, double hz) {
-  if (!audio_) {
-    if (audio_failed_ || hz == 0) return;
-    QuietStandardError quiet;
-    audio_failed_ = true;
-    if (SdlLibrary::Get() == nullptr) return;
-    loaded_ = true;
-    if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    auto audio = std::make_unique<Audio>();
-    SDL_AudioSpec wanted{};
-    wanted.freq = kSampleRate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = 1;
-    wanted.samples = kAudioBufferSamples;
-    wanted.callback = &Audio::Callback;
-    wanted.userdata = audio.get();
-    audio->device = Sdl().OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (audio->device == 0) return;
-    audio_failed_ = false;
-    Sdl().PauseAudioDevice(audio->device, 0);
-    audio_ = std::move(audio);
+bool SdlBackend::OpenAudio() {
+  if (audio_) return true;
+  if (audio_failed_) return false;
+  QuietStandardError quiet;
+  audio_failed_ = true;
+  if (SdlLibrary::Get() == nullptr) return false;
+  loaded_ = true;
+  if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  auto audio = std::make_unique<Audio>();
+  SDL_AudioSpec wanted{};
+  wanted.freq = kSampleRate;
+  wanted.format = AUDIO_F32SYS;
+  wanted.channels = 1;
+  wanted.samples = kAudioBufferSamples;
+  wanted.callback = &Audio::Callback;
+  wanted.userdata = audio.get();
+  audio->device = Sdl().OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (audio->device == 0) {
+    Sdl().QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
   }
-  audio_->synth.Schedule(micros, hz);
+  audio_failed_ = false;
+  Sdl().PauseAudioDevice(audio->device, 0);
+  audio->AwaitSettled();
+  audio_ = std::move(audio);
+  return true;
+}
+
+void SdlBackend::Speaker(std::int64_t micros, double hz) {
+  if (audio_) audio_->synth.Schedule(micros, hz);
 }
 
 }  // namespace host

@@ -21,11 +21,19 @@ class SdlBackend {
   void Show(const Screen& screen);
   void CloseWindow();
   bool WindowOpen() const;
+  // A descriptor that becomes readable when the window has events, or -1
+  // when the display offers none (then the window must be polled).
+  int EventDescriptor() const;
 
   // Handles the window's events: typed keys go to `keys` as DOS characters;
   // returns true when the user asked to break (Ctrl-C, Ctrl-Break, closing).
   bool Pump(std::string& keys);
 
+  // Opens the sound device on first use and waits until it plays; false
+  // when there is no sound (then the speaker is silent).
+  bool OpenAudio();
+  bool AudioOpen() const { return audio_ != nullptr; }
+  // The speaker plays `hz` from the program's time `micros` on.
   void Speaker(std::int64_t micros, double hz);
 
  private:

@@ -31,6 +31,7 @@ void WriteRaw(std::string_view text) {
 // Waiting keys are dropped, then "^C" and a line end, as DOS does on Ctrl-Break.
 [[noreturn]] void BreakOut() {
   Runtime& runtime = Current();
+  runtime.host.GatherKeys();
   while (runtime.host.TakeKey()) {
   }
   runtime.host.ConsoleWrite("^C\r\n");
@@ -43,10 +44,26 @@ Runtime& Current() {
   return *current_runtime;
 }
 
+void CheckTermination() {
+  Runtime& runtime = Current();
+  if (const int signal_number = runtime.host.TerminationSignal()) {
+    throw ProgramEnd{128 + signal_number};
+  }
+}
+
 void CheckBreak() {
+  CheckTermination();
   Runtime& runtime = Current();
   if (runtime.interrupts_masked) return;
   if (runtime.host.TakeBreak()) BreakOut();
+}
+
+// Before the program waits or sounds, what it wrote is handed to the
+// system, so that whatever ends it there (a closed terminal, a kill) finds
+// what the screen reports as done already in the file.
+void BeforeWaiting() {
+  FlushFiles();
+  PresentScreen();
 }
 
 }  // namespace detail
@@ -165,8 +182,9 @@ void ConSetBackground(int colour) {
 
 bool KeyWaiting() {
   Runtime& runtime = Current();
-  detail::PresentScreen();
+  detail::BeforeWaiting();
   detail::CheckBreak();
+  runtime.host.GatherKeys();
   if (runtime.host.KeyBuffered()) {
     runtime.empty_polls = 0;
     return true;
@@ -178,14 +196,20 @@ bool KeyWaiting() {
     }
     runtime.host.WaitUntil(runtime.host.Now() + kPollPauseMicros, true);
   }
+  runtime.host.GatherKeys();
   return runtime.host.KeyBuffered();
+}
+
+bool KeysTyped() {
+  return Current().host.KeysTyped();
 }
 
 std::uint8_t KeyGet() {
   Runtime& runtime = Current();
   runtime.empty_polls = 0;
   for (;;) {
-    detail::PresentScreen();
+    detail::BeforeWaiting();
+    runtime.host.GatherKeys();
     if (auto key = runtime.host.TakeKey()) {
       detail::CheckBreak();
       return *key;
@@ -207,6 +231,7 @@ std::uint8_t ConReadChar() {
   Runtime& runtime = Current();
   runtime.empty_polls = 0;
   if (runtime.stdin_ended) return 26;
+  detail::BeforeWaiting();
   auto character = runtime.host.ReadStdinChar();
   detail::CheckBreak();
   if (!character) {
@@ -226,19 +251,22 @@ void ToneOn(int hz) {
   // not fit its 16 bits, so such calls change nothing.
   if (hz <= 18) return;
   const int divisor = 1193181 / hz;
+  detail::BeforeWaiting();
   Current().host.Speaker(1193181.0 / divisor);
 }
 
 void ToneOff() {
+  detail::BeforeWaiting();
   Current().host.Speaker(0);
 }
 
 void WaitMs(unsigned milliseconds) {
   Runtime& runtime = Current();
   runtime.empty_polls = 0;
-  detail::PresentScreen();
+  detail::BeforeWaiting();
   const std::int64_t deadline = runtime.host.Now() + std::int64_t{milliseconds} * 1000;
   runtime.host.WaitUntil(deadline, false);
+  detail::CheckTermination();  // also with interrupts masked: the system asked
 }
 
 void ClockRead(int& hour, int& minute, int& second, int& hundredths) {

@@ -9,6 +9,9 @@ constexpr float kAmplitude = 0.25f;
 // After this long without a change the clocks are matched afresh, so that a
 // slow drift between the sound card and the program's clock never builds up.
 constexpr std::int64_t kReanchorMicros = 1'000'000;
+// How far beyond the card's lead a change is placed: room for the card's
+// clock to drift and its requests to jitter while a tone sequence plays.
+constexpr std::int64_t kMarginMicros = 5'000;
 
 double PolyBlep(double t, double dt) {
   if (t < dt) {
@@ -24,23 +27,29 @@ double PolyBlep(double t, double dt) {
 
 }  // namespace
 
-Synth::Synth(int sample_rate, int latency_samples)
-    : sample_rate_(sample_rate), latency_samples_(latency_samples) {}
+Synth::Synth(int sample_rate)
+    : sample_rate_(sample_rate), margin_samples_(sample_rate * kMarginMicros / 1'000'000) {}
+
+std::int64_t Synth::CardClock(std::int64_t micros) const {
+  if (!started_) return position_;
+  return (micros - card_start_micros_) * sample_rate_ / 1'000'000;
+}
 
 std::int64_t Synth::SampleAt(std::int64_t micros) {
+  // Just beyond what the card may already have asked for at `micros`.
+  const std::int64_t earliest = CardClock(micros) + lead_ + margin_samples_;
   const auto place = [&] {
     return anchor_sample_ + (micros - anchor_micros_) * sample_rate_ / 1'000'000;
   };
-  const std::int64_t earliest = position_ + latency_samples_ / 4;
   if (!anchored_ || (scheduled_hz_ == 0 && micros - anchor_micros_ > kReanchorMicros &&
                      place() - last_change_sample_ > sample_rate_)) {
     anchored_ = true;
     anchor_micros_ = micros;
-    anchor_sample_ = position_ + latency_samples_;
-  } else if (place() < earliest) {
-    // The card has run ahead (an underrun, or drift): move the whole time
-    // line, keeping the distances between changes.
-    anchor_sample_ += earliest - place() + latency_samples_ / 2;
+    anchor_sample_ = earliest;
+  } else if (place() <= position_) {
+    // The card has run ahead (an underrun, or a lead that grew): move the
+    // whole time line, keeping the distances between changes.
+    anchor_sample_ += earliest - place();
   }
   return place();
 }
@@ -53,8 +62,28 @@ void Synth::Schedule(std::int64_t micros, double hz) {
   scheduled_hz_ = hz;
 }
 
-void Synth::Render(std::span<float> out) {
+bool Synth::Settled(std::int64_t now_micros, std::int64_t quiet_micros) const {
   std::lock_guard lock(mutex_);
+  return started_ && now_micros - lead_grown_micros_ >= quiet_micros;
+}
+
+bool Synth::PlayedOut() const {
+  std::lock_guard lock(mutex_);
+  return changes_.empty() && position_ >= last_change_sample_ + lead_;
+}
+
+std::int64_t Synth::lead_samples() const {
+  std::lock_guard lock(mutex_);
+  return lead_;
+}
+
+void Synth::Render(std::span<float> out, std::int64_t now_micros) {
+  std::lock_guard lock(mutex_);
+  if (!started_) {
+    started_ = true;
+    card_start_micros_ = now_micros;
+    lead_grown_micros_ = now_micros;
+  }
   const double nyquist = sample_rate_ / 2.0;
   for (float& sample : out) {
     while (!changes_.empty() && changes_.front().sample <= position_) {
@@ -77,6 +106,16 @@ void Synth::Render(std::span<float> out) {
     sample = static_cast<float>(value) * kAmplitude;
     phase_ += dt;
     if (phase_ >= 1.0) phase_ -= 1.0;
+  }
+  // The card plays one sample per sample period from its first request on;
+  // how far its requests run ahead of that is its buffer.
+  const std::int64_t lead = position_ - CardClock(now_micros);
+  if (lead < 0) {
+    // It stalled (an underrun, or it started playing late): its clock slips.
+    card_start_micros_ = now_micros - position_ * 1'000'000 / sample_rate_;
+  } else if (lead > lead_) {
+    if (lead > lead_ + sample_rate_ / 1000) lead_grown_micros_ = now_micros;
+    lead_ = lead;
   }
 }
 

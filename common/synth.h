@@ -1,5 +1,11 @@
 // A speaker synthesiser: a band-limited square wave whose frequency changes
 // at sample-exact moments taken from the program's own clock.
+//
+// The sound card asks for samples ahead of what it plays; how far ahead
+// depends on the sound path (a few milliseconds on a bare card, hundreds
+// through some desktops and Bluetooth). The synthesiser learns that lead from
+// when the card asks and how much, and places every change just beyond it,
+// so that the distances between changes are kept on any path.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +17,26 @@ namespace sound {
 
 class Synth {
  public:
-  // `latency_samples`: how far ahead of the sound card's position a change
-  // is placed, so that it is never in the past when the card gets there.
-  Synth(int sample_rate, int latency_samples);
+  explicit Synth(int sample_rate);
 
   // From the program's thread: the speaker plays `hz` (0 = silent) from the
   // program's time `micros` on.
   void Schedule(std::int64_t micros, double hz);
-  // From the audio thread: the next samples, in -1..1.
-  void Render(std::span<float> out);
+  // From the audio thread: the next samples, in -1..1, asked for by the card
+  // at the program's time `now_micros`.
+  void Render(std::span<float> out, std::int64_t now_micros);
+
+  // True once the card has asked for samples and its lead has stopped
+  // growing for `quiet_micros` (the start-up burst that fills its buffer
+  // is over), so that the first change can be placed right.
+  bool Settled(std::int64_t now_micros, std::int64_t quiet_micros) const;
+  // True once every scheduled change has been played by the card: it has
+  // asked for a whole lead of samples beyond the last one.
+  bool PlayedOut() const;
 
   int sample_rate() const { return sample_rate_; }
+  // How far ahead of playing the card asks, in samples (for tests).
+  std::int64_t lead_samples() const;
 
  private:
   struct Change {
@@ -29,16 +44,25 @@ class Synth {
     double hz;
   };
   std::int64_t SampleAt(std::int64_t micros);
+  std::int64_t CardClock(std::int64_t micros) const;
 
   const int sample_rate_;
-  const int latency_samples_;
-  std::mutex mutex_;
+  const std::int64_t margin_samples_;
+  mutable std::mutex mutex_;
   std::deque<Change> changes_;
+  // The program's time line placed on the card's samples.
   bool anchored_ = false;
   std::int64_t anchor_micros_ = 0;
   std::int64_t anchor_sample_ = 0;
   std::int64_t last_change_sample_ = 0;
   double scheduled_hz_ = 0;
+  // What the card has shown of itself: when it first asked, how far its
+  // requests run ahead of a steady playing clock started then, and when
+  // that lead last grew.
+  bool started_ = false;
+  std::int64_t card_start_micros_ = 0;
+  std::int64_t lead_ = 0;
+  std::int64_t lead_grown_micros_ = 0;
   // Audio thread state.
   std::int64_t position_ = 0;
   double hz_ = 0;

@@ -28,6 +28,7 @@ struct SavedTerminal {
 };
 SavedTerminal saved;
 std::atomic<bool> break_pending{false};
+std::atomic<int> termination_signal{0};
 
 constexpr char kResetColours[] = "\x1b[0m";
 constexpr std::int64_t kEscapeTimeoutMicros = 50'000;
@@ -47,7 +48,8 @@ void ApplyRaw() {
   termios raw = saved.original;
   raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);  // ISIG stays: Ctrl-C, Ctrl-Z, Ctrl-\ work
   raw.c_iflag &= ~(ICRNL | INLCR | IXON);
-  raw.c_oflag &= ~OPOST;  // the programs write CR LF themselves
+  // Output processing stays on: other programs writing to the same terminal
+  // (a "| tee" behind this one) still get their line feeds turned into CR LF.
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);  // keys typed ahead stay
@@ -73,6 +75,18 @@ void OnFatal(int signal_number) {
   raise(signal_number);
 }
 
+// SIGTERM and SIGHUP: the program ends through its normal unwinding (files
+// written out and closed, the terminal restored), then dies of the signal.
+// A second one while that runs ends it at once.
+void OnTerminate(int signal_number) {
+  int expected = 0;
+  if (termination_signal.compare_exchange_strong(expected, signal_number)) {
+    Wake();
+    return;
+  }
+  OnFatal(signal_number);
+}
+
 void OnStop(int) {
   const bool was_raw = saved.raw.load();
   RestoreTerminal();
@@ -94,15 +108,16 @@ void InstallHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnInterrupt;
   sigaction(SIGINT, &action, nullptr);
+  action.sa_handler = OnTerminate;
+  for (int ending : {SIGTERM, SIGHUP}) sigaction(ending, &action, nullptr);
   action.sa_handler = OnFatal;
-  for (int fatal : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
-    sigaction(fatal, &action, nullptr);
-  }
+  for (int fatal : {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) sigaction(fatal, &action, nullptr);
   action.sa_handler = OnStop;
   sigaction(SIGTSTP, &action, nullptr);
   action.sa_handler = OnContinue;
   sigaction(SIGCONT, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, not a death
+  signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a failed write too, like a full disk
 }
 
 // DOS colour numbers in ANSI order.
@@ -162,8 +177,8 @@ void Terminal::EnterCookedMode() {
 
 std::string Terminal::Encode(std::string_view cp866_text) const {
   std::string text = utf8_ ? cp866::ToUtf8(cp866_text) : std::string(cp866_text);
-  // Out of raw mode the terminal itself turns a line feed into CR LF.
-  const bool terminal_adds_cr = stdout_is_terminal_ && !raw_ && stdout_adds_cr_;
+  // The terminal itself turns a line feed into CR LF (in raw mode too).
+  const bool terminal_adds_cr = stdout_is_terminal_ && stdout_adds_cr_;
   if (!stdout_is_terminal_ || terminal_adds_cr) {
     // Unix line ends (for a file or a pipe, plain text).
     std::string plain;
@@ -213,6 +228,11 @@ int Terminal::KeyDescriptor() const {
 }
 
 void Terminal::ReadKeys(std::string& keys) {
+  // What the line reader took in but did not hand out comes first.
+  for (; cooked_position_ < cooked_line_.size(); ++cooked_position_) {
+    const char c = cooked_line_[cooked_position_];
+    if (c != '\n') keys += c;  // a line end is Enter, CR alone
+  }
   if (input_ended_) return;
   EnterRawMode();
   pollfd ready{STDIN_FILENO, POLLIN, 0};
@@ -249,7 +269,8 @@ std::optional<std::uint8_t> Terminal::ReadCookedChar() {
     char bytes[512];
     const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
     if (got < 0 && errno == EINTR) {
-      if (break_pending.load()) return std::uint8_t{3};
+      // Ctrl-C or a termination signal: the caller notices which.
+      if (break_pending.load() || termination_signal.load() != 0) return std::uint8_t{3};
       continue;
     }
     if (got <= 0) {
@@ -272,6 +293,10 @@ bool Terminal::TakeBreak() {
   const bool pipe_break = pipe_ctrl_c_;
   pipe_ctrl_c_ = false;
   return break_pending.exchange(false) || pipe_break;
+}
+
+int Terminal::TerminationSignal() const {
+  return termination_signal.load();
 }
 
 int Terminal::WakeDescriptor() const {

@@ -37,6 +37,9 @@ class Terminal {
 
   // A Ctrl-C since the last call (from the terminal's interrupt key or a pipe).
   bool TakeBreak();
+  // SIGTERM or SIGHUP once either has come, else 0.
+  int TerminationSignal() const;
+  bool InputIsTerminal() const { return stdin_is_terminal_; }
   // Wakes a wait when a signal arrives.
   int WakeDescriptor() const;
   void ClearWake();

@@ -2,8 +2,6 @@
 // takes 16 pixels (8 bytes) of one colour at a time.
 #include "encoder.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "helpers.h"
@@ -123,11 +121,7 @@ std::string MakeOutputName(std::string_view word, std::string_view extension) {
 }
 
 bool SameFile(std::string_view input_name, std::string_view output_name) {
-  struct stat input {
-  }, output{};
-  if (stat(dos::ResolveName(input_name).c_str(), &input) != 0) return false;
-  if (stat(dos::ResolveName(output_name).c_str(), &output) != 0) return false;
-  return input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+  return dos::SameExistingFile(input_name, output_name);
 }
 
 void RefuseOutputThatIsInput(const std::string& output_name) {

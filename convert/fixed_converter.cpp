@@ -38,7 +38,7 @@ void FixedConverter(const FixedParameters& parameters) {
   }
 
   BinFile input;
-  BinOpen(input, ArgWord(1));
+  BinOpenForReading(input, ArgWord(1));
   IoCheck();
   const std::uint32_t size = BinSize(input);
   IoCheck();

@@ -131,7 +131,7 @@ void Pereliva() {
   DrainKeyboard(20);
 
   BinFile input;
-  BinOpen(input, ArgWord(1));
+  BinOpenForReading(input, ArgWord(1));
   IoCheck();
   const std::string output_name = MakeOutputName(ArgWord(1), "BMN");
   if (SameFile(ArgWord(1), output_name)) RefuseOutputThatIsInput(output_name);

@@ -1,9 +1,11 @@
-// The speaker synthesiser: exact durations, kept phase, silent ultrasound.
+// The speaker synthesiser: exact durations on sound paths of any latency,
+// the last change played before the device closes, kept phase, silent ultrasound.
 #include "synth.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -12,34 +14,97 @@ constexpr int kRate = 48000;
 
 std::vector<float> Render(sound::Synth& synth, std::size_t samples) {
   std::vector<float> out(samples);
-  synth.Render(out);
+  synth.Render(out, 0);
   return out;
 }
 
-// First and last sounding sample.
-std::pair<int, int> SoundingSpan(const std::vector<float>& samples) {
-  int first = -1, last = -1;
+// Stretches of sound, as [first, last] sample, split by at least 1 ms of silence.
+std::vector<std::pair<std::int64_t, std::int64_t>> SoundingSpans(
+    const std::vector<float>& samples) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (samples[i] != 0) {
-      if (first < 0) first = static_cast<int>(i);
-      last = static_cast<int>(i);
+    if (samples[i] == 0) continue;
+    const auto at = static_cast<std::int64_t>(i);
+    if (spans.empty() || at - spans.back().second > kRate / 1000) {
+      spans.push_back({at, at});
+    } else {
+      spans.back().second = at;
     }
   }
-  return {first, last};
+  return spans;
 }
 
-TEST(Synth, ShortAndLongTonesLastExactly) {
-  for (const int millis : {3, 50, 5000}) {
-    sound::Synth synth(kRate, 1024);
-    synth.Schedule(10'000, 997);
-    synth.Schedule(10'000 + millis * 1000, 0);
-    const auto [first, last] = SoundingSpan(Render(synth, kRate * 6));
-    EXPECT_EQ(last - first + 1, millis * kRate / 1000) << millis;
+// A sound card that plays one sample per sample period from its first
+// request on and asks for 512-sample periods whenever it holds less than
+// `buffer_millis` plus one period, as a device behind a sound server does.
+struct FakeCard {
+  int buffer_millis;
+  std::vector<float> played;
+  std::int64_t start_micros = -1;
+
+  std::int64_t PlayedBy(std::int64_t micros) const {
+    return start_micros < 0 ? 0 : (micros - start_micros) * kRate / 1'000'000;
+  }
+  // The card's part of the moment `micros`.
+  void Run(sound::Synth& synth, std::int64_t micros) {
+    if (start_micros < 0) start_micros = micros;
+    const std::int64_t target = std::int64_t{buffer_millis} * kRate / 1000 + 512;
+    while (static_cast<std::int64_t>(played.size()) - PlayedBy(micros) < target) {
+      std::vector<float> period(512);
+      synth.Render(period, micros);
+      played.insert(played.end(), period.begin(), period.end());
+    }
+  }
+};
+
+TEST(Synth, DurationsExactAndLastChangePlayedOnAnyLatency) {
+  // The program's tones, from the moment the device settled: on, off, on, ...
+  const std::vector<std::pair<std::int64_t, double>> program = {
+      {0, 1000},         {300'000, 0},      {340'000, 997},   {360'000, 0},
+      {2'500'000, 1000}, {2'503'000, 0},    {2'600'000, 440}, {2'640'000, 880},
+      {2'680'000, 0},    {2'720'000, 1000}, {2'760'000, 0}};
+  for (const int buffer_millis : {0, 10, 100, 300}) {
+    SCOPED_TRACE(buffer_millis);
+    sound::Synth synth(kRate);
+    FakeCard card{buffer_millis, {}};
+    constexpr std::int64_t kStep = 100;
+    std::int64_t now = 1'000'000;
+    card.Run(synth, now);
+    while (!synth.Settled(now, 15'000)) card.Run(synth, now += kStep);
+    const std::int64_t program_start = now;
+    for (const auto& [at, hz] : program) {
+      while (now < program_start + at) card.Run(synth, now += kStep);
+      synth.Schedule(now, hz);
+    }
+    while (!synth.PlayedOut()) card.Run(synth, now += kStep);
+
+    const auto spans = SoundingSpans(card.played);
+    // On, off at 300 ms, on at 340 ms, off at 360 ms, then 3 ms alone, then
+    // 440 Hz going straight on into 880 Hz, then 40 ms more.
+    const std::vector<std::pair<std::int64_t, std::int64_t>> nominal = {{0, 300'000},
+                                                                        {340'000, 360'000},
+                                                                        {2'500'000, 2'503'000},
+                                                                        {2'600'000, 2'680'000},
+                                                                        {2'720'000, 2'760'000}};
+    ASSERT_EQ(spans.size(), nominal.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      const std::int64_t start = spans[i].first - spans[0].first;
+      const std::int64_t length = spans[i].second - spans[i].first + 1;
+      // After a long silence the time line is placed afresh: within 0.5 ms.
+      EXPECT_NEAR(start, nominal[i].first * kRate / 1'000'000, kRate / 2000) << i;
+      EXPECT_NEAR(length, (nominal[i].second - nominal[i].first) * kRate / 1'000'000, 1) << i;
+    }
+    // The first tone is heard no later than the card's buffer, its two
+    // periods and a few milliseconds after it was asked for.
+    const std::int64_t heard = card.start_micros + spans[0].first * 1'000'000 / kRate;
+    EXPECT_LE(heard - program_start, (buffer_millis + 22 + 6) * 1000);
+    // When the synthesiser says so, the card has played the closing silence.
+    EXPECT_GE(card.PlayedBy(now), spans.back().second + 1);
   }
 }
 
 TEST(Synth, RetuningKeepsThePhase) {
-  sound::Synth plain(kRate, 1024), retuned(kRate, 1024);
+  sound::Synth plain(kRate), retuned(kRate);
   plain.Schedule(0, 440);
   retuned.Schedule(0, 440);
   retuned.Schedule(1234, 440);
@@ -48,19 +113,18 @@ TEST(Synth, RetuningKeepsThePhase) {
 }
 
 TEST(Synth, SquareWaveAtItsFrequencyAndSilentAboveHearing) {
-  sound::Synth synth(kRate, 0);
+  sound::Synth synth(kRate);
   synth.Schedule(0, 1000);
-  const auto samples = Render(synth, kRate);
+  const auto samples = Render(synth, 2 * kRate);
   int rising_edges = 0;
-  for (std::size_t i = 1; i < samples.size(); ++i) {
+  for (std::size_t i = kRate + 1; i < samples.size(); ++i) {
     if (samples[i - 1] < 0 && samples[i] >= 0) ++rising_edges;
   }
   EXPECT_NEAR(rising_edges, 1000, 1);
 
-  sound::Synth ultrasound(kRate, 0);
+  sound::Synth ultrasound(kRate);
   ultrasound.Schedule(0, 1193181.0 / 11);
-  const auto [first, last] = SoundingSpan(Render(ultrasound, 4800));
-  EXPECT_EQ(first, -1);
+  EXPECT_TRUE(SoundingSpans(Render(ultrasound, 4800)).empty());
 }
 
 }  // namespace

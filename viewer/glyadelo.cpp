@@ -29,7 +29,7 @@ bool CheckCommandLine() {
 
 void DrawImageFile() {
   BinFile file;
-  BinOpen(file, ArgWord(1));
+  BinOpenForReading(file, ArgWord(1));
   IoCheck();
   const std::uint32_t remaining = BinSize(file);
   IoCheck();
