@@ -194,20 +194,27 @@ std::string FromUtf8(std::string_view utf8) {
 std::optional<char32_t> Utf8Decoder::Feed(std::uint8_t byte) {
   if (bytes_left_ > 0 && (byte & 0xC0) == 0x80) {
     partial_ = (partial_ << 6) | (byte & 0x3F);
-    if (--bytes_left_ == 0) return partial_;
-    return std::nullopt;
+    if (--bytes_left_ > 0) return std::nullopt;
+    // Overlong forms, surrogates and values past Unicode are malformed.
+    if (partial_ < smallest_ || (partial_ >= 0xD800 && partial_ <= 0xDFFF) || partial_ > 0x10FFFF) {
+      return std::nullopt;
+    }
+    return partial_;
   }
   bytes_left_ = 0;
   if (byte < 0x80) return byte;
   if ((byte & 0xE0) == 0xC0) {
     partial_ = byte & 0x1F;
     bytes_left_ = 1;
+    smallest_ = 0x80;
   } else if ((byte & 0xF0) == 0xE0) {
     partial_ = byte & 0x0F;
     bytes_left_ = 2;
+    smallest_ = 0x800;
   } else if ((byte & 0xF8) == 0xF0) {
     partial_ = byte & 0x07;
     bytes_left_ = 3;
+    smallest_ = 0x10000;
   }
   return std::nullopt;
 }

@@ -27,6 +27,7 @@ class Utf8Decoder {
 
  private:
   char32_t partial_ = 0;
+  char32_t smallest_ = 0;  // the smallest value that needs this many bytes
   int bytes_left_ = 0;
 };
 

@@ -12,7 +12,7 @@ struct EscapeKey {
 };
 
 // clang-format off
-constexpr std::array<EscapeKey, 40> kEscapeKeys = {{
+constexpr std::array<EscapeKey, 41> kEscapeKeys = {{
     // sequence      scan code
     {"\x1b[A",       scan::kUp},
     {"\x1b[B",       scan::kDown},
@@ -54,6 +54,7 @@ constexpr std::array<EscapeKey, 40> kEscapeKeys = {{
     {"\x1b[[B",      scan::kF2},
     {"\x1b[[C",      scan::kF3},
     {"\x1b[[D",      scan::kF4},
+    {"\x1b[[E",      scan::kF5},
 }};
 // clang-format on
 

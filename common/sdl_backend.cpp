@@ -46,6 +46,7 @@ namespace {
   X(SetHint)                        \
   X(SetWindowFullscreen)            \
   X(SetWindowMinimumSize)           \
+  X(SetWindowSize)                  \
   X(StartTextInput)                 \
   X(UpdateWindowSurface)            \
   X(UpperBlitScaled)
@@ -328,6 +329,12 @@ bool SdlBackend::Pump(std::string& keys) {
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) break_requested = true;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+            (event.window.data1 < kScreenWidth || event.window.data2 < kScreenHeight)) {
+          // Without a window manager to keep the minimum size, keep it here.
+          Sdl().SetWindowSize(window_->window, std::max(event.window.data1, kScreenWidth),
+                              std::max(event.window.data2, kScreenHeight));
+        }
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           window_->Redraw();

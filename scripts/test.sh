@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 source scripts/common.sh
 install_missing_packages "${PACKAGES[@]}"
 
-FUZZ_SECONDS=${FUZZ_SECONDS:-30}
+FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 
 # A private X display for the window tests.
 display_file=$(mktemp)
@@ -31,7 +31,9 @@ ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
 
 echo "== fuzz for ${FUZZ_SECONDS} s each"
 build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSANITIZE=ON -DFUZZ=ON -DBUILD_BENCHMARKS=OFF
-for fuzzer in fuzz_view_decoder fuzz_number_reader; do
+fuzzers=(fuzz_view_decoder fuzz_number_reader fuzz_key_decoder fuzz_utf8_decoder fuzz_row_encoder
+         fuzz_driver_file)
+for fuzzer in "${fuzzers[@]}"; do
   work=$(mktemp -d)
   mkdir "$work/corpus"
   # libFuzzer exits non-zero on a crash, a hang or a sanitizer report.
@@ -41,7 +43,7 @@ for fuzzer in fuzz_view_decoder fuzz_number_reader; do
     echo "fuzzing: $fuzzer failed"
     exit 1
   fi
-  echo "$fuzzer: $(grep -E '^stat::number_of_executed_units' "$work/log")"
+  echo "$fuzzer: $(grep -E '^stat::number_of_executed_units' "$work/log"), $(grep -oE 'cov: [0-9]+' "$work/log" | tail -n 1)"
   rm -rf "$work"
 done
-echo "fuzzing: 2 passed, 0 failed"
+echo "fuzzing: ${#fuzzers[@]} passed, 0 failed"

@@ -34,12 +34,15 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"\x1b[D\x1b[C", "\0K\0M"s}, KeyCase{"\x1b[1;5C", "\0M"s},
                     KeyCase{"\x1b[H\x1b[4~", "\0G\0O"s}, KeyCase{"\x1b[5~\x1b[6~", "\0I\0Q"s},
                     KeyCase{"\x1b[2~\x1b[3;2~", "\0R\0S"s}, KeyCase{"\x1bOP\x1b[15~", "\0;\0?"s},
-                    KeyCase{"\x1b[21~\x1b[24~", "\0D\0\x86"s}, KeyCase{"\x1b[[A", "\0;"s},
+                    KeyCase{"\x1b[21~\x1b[24~", "\0D\0\x86"s}, KeyCase{"\x1b[[A\x1b[[E", "\0;\0?"s},
                     KeyCase{"\x1b", "\x1b"}, KeyCase{"\x1b\x1b", "\x1b\x1b"},
                     KeyCase{"\x1bx", "\x1bx"},              // Alt+x
                     KeyCase{"\x1b[99~a", "a"},              // unknown sequence swallowed
                     KeyCase{"\r\n\x7f\b\t", "\r\r\b\b\t"},  // Enter, Backspace, Tab
-                    KeyCase{"Hй№", "H\xA9\xFC"}));          // text as code page 866
+                    KeyCase{"Hй№", "H\xA9\xFC"},            // text as code page 866
+                    KeyCase{"\xC0\xAF\xF5\x80\x80\x80"
+                            "a",
+                            "a"}));  // malformed UTF-8 dropped
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsAndCtrlC) {
   keys::KeyDecoder decoder(true);

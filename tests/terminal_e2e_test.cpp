@@ -39,32 +39,35 @@ TEST(GlyadeloTerminal, GraphicsStartFailures) {
   }
   testing_support::WriteDriverFile(folder.path());
   {
-    e2e::Options options = InFolder(folder, {"PIC.BMN"}, {"SDL_VIDEODRIVER=x11"});
-    options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    // An SSH login without X: the library's invisible stand-in drivers are
+    // no display, and nothing of the library reaches standard error.
+    e2e::Options options = InFolder(folder, {"PIC.BMN"});
+    options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    options.wrapper = {"sh", "-c", "\"$0\" \"$@\" 2>stderr.txt"};
+    const auto started = std::chrono::steady_clock::now();
     e2e::Process viewer("GLYADELO", options);
     ASSERT_EQ(viewer.Wait(10s), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
     EXPECT_EQ(viewer.output(),
               "Graphics error: Graphics hardware not detected\r\nProgram aborted...\r\n");
+    EXPECT_EQ(testing_support::ReadFile(folder.path() / "stderr.txt"), testing_support::Bytes{});
   }
-}
-
-TEST(GlyadeloTerminal, MissingPictureIsRuntimeError2) {
-  TempFolder folder;
-  testing_support::WriteDriverFile(folder.path());
-  e2e::Process viewer("GLYADELO", InFolder(folder, {"NOPE.BMN"}, {"SDL_VIDEODRIVER=dummy"}));
-  ASSERT_EQ(viewer.Wait(10s), 2);
-  EXPECT_TRUE(testing_support::IsRuntimeErrorReport(viewer.output(), 2)) << viewer.output();
-}
-
-TEST(GlyadeloTerminal, CtrlCInTheKeyWaitEndsWith255) {
-  TempFolder folder;
-  testing_support::WriteDriverFile(folder.path());
-  testing_support::WriteFile(folder.path() / "PIC.BMN", {0, 1, 0xFF});
-  e2e::Process viewer("GLYADELO", InFolder(folder, {"PIC.BMN"}, {"SDL_VIDEODRIVER=dummy"}));
-  std::this_thread::sleep_for(300ms);
-  viewer.Type("\x03");
-  ASSERT_EQ(viewer.Wait(10s), 255);
-  EXPECT_EQ(viewer.output(), "^C\r\n");
+  for (const char* not_a_driver_file : {"directory", "link to /dev/zero", "too long"}) {
+    SCOPED_TRACE(not_a_driver_file);
+    std::filesystem::remove_all(folder.path() / "EGAVGA.BGI");
+    const std::string kind = not_a_driver_file;
+    if (kind == "directory") std::filesystem::create_directory(folder.path() / "EGAVGA.BGI");
+    if (kind == "link to /dev/zero") {
+      std::filesystem::create_symlink("/dev/zero", folder.path() / "EGAVGA.BGI");
+    }
+    if (kind == "too long") {
+      testing_support::WriteFile(folder.path() / "EGAVGA.BGI", testing_support::Bytes(1 << 20, 0));
+    }
+    e2e::Process viewer("GLYADELO", InFolder(folder, {"PIC.BMN"}));
+    ASSERT_EQ(viewer.Wait(10s), 1);
+    EXPECT_EQ(viewer.output(),
+              "Graphics error: Invalid device driver file (EGAVGA.BGI)\r\nProgram aborted...\r\n");
+  }
 }
 
 }  // namespace

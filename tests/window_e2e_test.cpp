@@ -1,8 +1,11 @@
 // GLYADELO in a real X window (the test command runs Xvfb): what the window
 // shows, pixel for pixel, and a key typed into it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "e2e_support.h"
@@ -20,6 +23,15 @@ std::uint32_t Rgb(int colour) {
   return std::uint32_t{c.red} << 16 | c.green << 8 | c.blue;
 }
 
+// The X window of the GLYADELO that has just started.
+std::string FindWindow() {
+  std::string window =
+      e2e::Capture("timeout 10 xdotool search --sync --onlyvisible --class '^GLYADELO$'");
+  window = window.substr(0, window.find('\n'));
+  EXPECT_FALSE(window.empty());
+  return window;
+}
+
 // Shows `picture` in GLYADELO's window, takes a screenshot, then types a key
 // into the window; checks the exit code and counts the pixels that differ
 // from `expected` (scaled by the window's whole-number factor).
@@ -29,16 +41,9 @@ int WrongPixels(const TempFolder& folder, const std::string& picture,
   options.folder = folder.path();
   options.args = {picture};
   options.pseudo_terminal = false;
-  // The GL driver that the window loads and unloads keeps allocations that
-  // LeakSanitizer cannot attribute; memory errors are still caught.
-  options.environment.insert(options.environment.end(),
-                             {"SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
   e2e::Process viewer("GLYADELO", options);
 
-  std::string window =
-      e2e::Capture("timeout 10 xdotool search --sync --onlyvisible --class '^GLYADELO$'");
-  window = window.substr(0, window.find('\n'));
-  EXPECT_FALSE(window.empty());
+  const std::string window = FindWindow();
   if (window.empty()) return -1;
   std::this_thread::sleep_for(700ms);  // drawn and shown at the key wait
   const auto shot = folder.path() / "shot.xwd";
@@ -95,6 +100,55 @@ TEST_F(GlyadeloWindow, ShowsABmpConvertedByRastron1ThroughTheColourMap) {
   }
   EXPECT_EQ(WrongPixels(folder_, "SLON.BMX", expected), 0)
       << "screenshot left in /tmp/glyadelo-window.ppm";
+}
+
+TEST_F(GlyadeloWindow, AReadOnlyPictureIsShown) {
+  const auto picture = folder_.path() / "PIC.BMX";
+  testing_support::WriteFile(picture, fixtures::PictureFile());
+  std::filesystem::permissions(picture, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+  e2e::Options options = e2e::InFolder(folder_.path(), {"PIC.BMX"});
+  std::string binary = "GLYADELO";
+  if (geteuid() == 0) {
+    // Root may write any file: the user nobody may not.
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
+    std::filesystem::copy_file(e2e::BinPath("GLYADELO"), folder_.path() / "GLYADELO");
+    binary = (folder_.path() / "GLYADELO").string();
+    options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    options.unset = {"LSAN_OPTIONS"};
+    options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  }
+  e2e::Process viewer(binary, options);
+  const std::string window = FindWindow();
+  ASSERT_FALSE(window.empty()) << viewer.output();
+  std::system(("xdotool windowfocus --sync " + window + " key space").c_str());
+  EXPECT_EQ(viewer.Wait(10s), 0) << viewer.output();
+}
+
+TEST_F(GlyadeloWindow, NeverSmallerThanTheScreenAndCtrlCEndsTheWait) {
+  testing_support::WriteFile(folder_.path() / "PIC.BMX", fixtures::PictureFile());
+  e2e::Process viewer("GLYADELO", e2e::InFolder(folder_.path(), {"PIC.BMX"}));
+  const std::string window = FindWindow();
+  ASSERT_FALSE(window.empty());
+  std::system(("xdotool windowsize --sync " + window + " 200 150 >/dev/null 2>&1").c_str());
+  std::this_thread::sleep_for(300ms);
+  const std::string geometry = e2e::Capture("xdotool getwindowgeometry " + window);
+  int width = 0, height = 0;
+  const auto at = geometry.find("Geometry: ");
+  ASSERT_NE(at, std::string::npos) << geometry;
+  std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height);
+  EXPECT_GE(width, host::kScreenWidth);
+  EXPECT_GE(height, host::kScreenHeight);
+  viewer.Type("\x03");
+  ASSERT_EQ(viewer.Wait(10s), 255);
+  EXPECT_EQ(viewer.output(), "^C\r\n");
+}
+
+TEST_F(GlyadeloWindow, AMissingPictureIsRuntimeError2) {
+  e2e::Process viewer("GLYADELO", e2e::InFolder(folder_.path(), {"NOPE.BMN"}));
+  ASSERT_EQ(viewer.Wait(10s), 2);
+  EXPECT_TRUE(testing_support::IsRuntimeErrorReport(viewer.output(), 2)) << viewer.output();
 }
 
 }  // namespace

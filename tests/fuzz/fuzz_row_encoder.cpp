@@ -1,0 +1,36 @@
+// Fuzzing the converters' row packer against the plain encoder that takes
+// one pixel at a time: the same bytes for every row, start and cut-off.
+#include <vector>
+
+#include "encoder.h"
+#include "row_rle.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const int start = data[0] & 1;            // high or low nibble first
+  const int cut = (data[0] >> 1) % 18 - 1;  // -1: no cut-off; 16: never matches
+  const std::uint32_t width = data[1] | (data[2] & 0x3F) << 8;
+  const std::vector<std::uint8_t> pixels(data + 3, data + size);
+  if (width == 0 || (width + start + 1) / 2 > pixels.size()) return 0;
+
+  convert::PixelCounter counter = convert::kFirstPixel + start;
+  convert::RowOut row;
+  const convert::CutOff cut_off{cut >= 0, cut};
+  const auto packed = convert::PackRow(pixels, counter, width, cut_off, row);
+  if (counter != convert::kFirstPixel + start + width) __builtin_trap();
+
+  std::vector<std::uint8_t> colours;
+  for (std::uint32_t pixel = start; pixel < width + start; ++pixel) {
+    const std::uint8_t byte = pixels[pixel / 2];
+    const int index = pixel % 2 == 0 ? byte >> 4 : byte & 15;
+    const std::uint8_t colour = convert::kBmpColourMap[index];
+    if (cut_off.used && colour == cut) break;
+    colours.push_back(colour);
+  }
+  std::vector<std::uint8_t> expected;
+  rle::AppendRow(expected, colours);
+  if (!std::equal(packed.begin(), packed.end(), expected.begin(), expected.end())) {
+    __builtin_trap();
+  }
+  return 0;
+}

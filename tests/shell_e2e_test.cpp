@@ -1,0 +1,185 @@
+// The programs as a shell user drives them: answers through a pipe, closed
+// descriptors, a file-size limit, a signal at a question, output through tee.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "doom_blocks.h"
+#include "e2e_support.h"
+#include "fixtures.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::Bytes;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+struct ShellRun {
+  int status = -1;  // exit code, or 128 + the signal that killed it
+  std::string out, err;
+  std::chrono::milliseconds took{};
+};
+
+// Runs `command` with /bin/sh in `folder`, the programs' folder first on
+// PATH, standard input at /dev/null unless the command says otherwise.
+ShellRun Shell(const TempFolder& folder, const std::string& command,
+               std::chrono::seconds limit = 20s) {
+  const auto out = folder.path() / ".out", err = folder.path() / ".err";
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string path = std::string(BIN_DIR) + ":" + std::getenv("PATH");
+    setenv("PATH", path.c_str(), 1);
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
+    const std::string full =
+        "exec </dev/null >'" + out.string() + "' 2>'" + err.string() + "'; " + command;
+    execl("/bin/sh", "sh", "-c", full.c_str(), nullptr);
+    _exit(127);
+  }
+  ShellRun run;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() - started > limit) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "still running after " << limit.count() << " s: " << command;
+      return run;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  run.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const auto text = [](const std::filesystem::path& file) {
+    const Bytes bytes = ReadFile(file);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  run.out = text(out);
+  run.err = text(err);
+  return run;
+}
+
+int Lopsided(int x, int row) {
+  return (x * 7 + row * 3 + x / 5) % 16;
+}
+
+TEST(Shell, AnswersThroughAPipeAreAnswersNotTypedAhead) {
+  TempFolder folder;
+  WriteFile(folder.path() / "PIC.BMP", fixtures::BmpFile(5, 3, 1, Lopsided));
+  // Pixels at byte 119, 5 x 3 with one hole, no cut-off colour: the drains
+  // before each question drop none of it.
+  const ShellRun pereliva = Shell(folder, "printf '1\\n5\\n3\\n1\\n1\\n' | PERELIVA PIC.BMP");
+  EXPECT_EQ(pereliva.status, 0) << pereliva.out;
+  EXPECT_EQ(ReadFile(folder.path() / "PIC.BMN"), fixtures::ExpectedRle(5, 3, Lopsided));
+
+  for (char digit = '0'; digit <= '5'; ++digit) {
+    WriteFile(folder.path() / (std::string("doomsav") + digit + ".dsg"), Bytes(240, 0));
+  }
+  const ShellRun quick = Shell(folder, "echo 3 | DSGQUICK");
+  EXPECT_EQ(quick.status, 0) << quick.out;
+  Bytes patched(240, 0);
+  std::copy(patchers::kQuickBlock.begin(), patchers::kQuickBlock.end(), patched.begin() + 81);
+  EXPECT_EQ(ReadFile(folder.path() / "doomsav3.dsg"), patched);
+
+  const ShellRun wrong = Shell(folder, "printf '8\\n' | DSGQUICK");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.out.find("ЧИСЛО ВВЕДЕНО НЕПРАВИЛЬНО"), std::string::npos) << wrong.out;
+}
+
+TEST(Shell, ClosedStandardDescriptorsNeitherHangNorMixUp) {
+  TempFolder folder;
+  WriteFile(folder.path() / "KB2.DAT", Bytes(30000, 0));
+  // No keyboard at all: the question ends as after Ctrl-Break, at once.
+  const ShellRun closed_input = Shell(folder, "KB2PATCH <&-", 20s);
+  EXPECT_EQ(closed_input.status, 255);
+  EXPECT_LT(closed_input.took, 5s);
+  EXPECT_NE(closed_input.out.find("НАЖМИ  1"), std::string::npos);
+  // Output and errors closed: the program still does its work (patch C is
+  // written after the answer).
+  const ShellRun closed_output = Shell(folder, "printf 1 | KB2PATCH >&- 2>&-");
+  EXPECT_EQ(closed_output.status, 0);
+  EXPECT_EQ(ReadFile(folder.path() / "KB2.DAT")[27691], 0xFF);
+}
+
+TEST(Shell, ALineTypedBeforeThePromptIsRead) {
+  TempFolder folder;
+  for (char digit = '0'; digit <= '5'; ++digit) {
+    WriteFile(folder.path() / (std::string("doomsav") + digit + ".dsg"), Bytes(240, 0));
+  }
+  e2e::Process quick("DSGQUICK", e2e::InFolder(folder.path()));
+  quick.Type("3\r");
+  EXPECT_EQ(quick.Wait(10s), 0) << quick.output();
+  EXPECT_EQ(ReadFile(folder.path() / "doomsav3.dsg")[81], patchers::kQuickBlock[0]);
+}
+
+TEST(Shell, AFileSizeLimitIsAFullDisk) {
+  TempFolder folder;
+  WriteFile(folder.path() / "BIG.BMP", fixtures::BmpFile(1000, 400, 0, Lopsided));
+  const ShellRun limited =
+      Shell(folder, "ulimit -f 16; printf '1\\n1000\\n400\\n0\\n1\\n' | PERELIVA BIG.BMP");
+  EXPECT_EQ(limited.status, 101) << limited.out;
+  EXPECT_NE(limited.out.find("Runtime error 101 at "), std::string::npos);
+}
+
+TEST(Shell, AReadOnlyPictureIsConverted) {
+  TempFolder folder;
+  const auto picture = folder.path() / "SLON.BMP";
+  WriteFile(picture, fixtures::BmpFile(256, 400, 0, Lopsided));
+  std::filesystem::permissions(picture, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+  std::string run_as = "";
+  if (geteuid() == 0) {
+    // Root may write any file: the user nobody may not.
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    std::filesystem::copy_file(e2e::BinPath("RASTRON1"), folder.path() / "RASTRON1");
+    run_as = "ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  const ShellRun rastron = Shell(folder, "LSAN_OPTIONS= " + run_as + "./RASTRON1 SLON.BMP");
+  EXPECT_EQ(rastron.status, 0) << rastron.out << rastron.err;
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "SLON.BMX"));
+}
+
+// KB2PATCH writes patches A and B, then asks; a signal there keeps both.
+TEST(Shell, ASignalAtAQuestionKeepsWhatWasWritten) {
+  for (const int signal_number : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    TempFolder folder;
+    WriteFile(folder.path() / "KB2.DAT", Bytes(30000, 0x5A));
+    e2e::Process patcher("KB2PATCH", e2e::InFolder(folder.path()));
+    ASSERT_TRUE(patcher.WaitForOutput("НАЖМИ  1", 10s)) << patcher.output();
+    std::this_thread::sleep_for(100ms);
+    kill(patcher.pid(), signal_number);
+    EXPECT_EQ(patcher.Wait(10s), 128 + signal_number);
+    Bytes expected(30000, 0x5A);
+    std::fill_n(expected.begin() + 27677, 14, 253);
+    expected[27701] = expected[27702] = 0xF0;
+    EXPECT_EQ(ReadFile(folder.path() / "KB2.DAT"), expected);
+  }
+}
+
+TEST(Shell, OutputThroughTeeKeepsItsLineEndsOnTheTerminal) {
+  TempFolder folder;
+  e2e::Options options = e2e::InFolder(folder.path());
+  options.wrapper = {"sh", "-c", "\"$0\" | cat"};
+  e2e::Process patcher("KB2PATCH", options);  // no KB2.DAT here: its intro, then error 2
+  ASSERT_TRUE(patcher.Wait(20s).has_value());
+  const std::string& shown = patcher.output();
+  ASSERT_NE(shown.find("KING BOUNTI 2"), std::string::npos) << shown;
+  for (std::size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 1)) {
+    ASSERT_TRUE(at > 0 && shown[at - 1] == '\r') << testing_support::Escaped(shown);
+  }
+}
+
+}  // namespace
