@@ -34,7 +34,7 @@ inline void HorizontalLine(GraphicsState& state, int x1, int x2, int y) {
   } else {
     std::memset(pixel, colour, length);
   }
-  state.dirty = true;
+  state.dirty = state.dirty_since_poll = true;
 }
 
 // Bresenham with both ends drawn; pixels off the screen are skipped, never wrapped.
@@ -58,7 +58,7 @@ void AnyLine(GraphicsState& state, int x1, int y1, int x2, int y2) {
       y1 += sy;
     }
   }
-  state.dirty = true;
+  state.dirty = state.dirty_since_poll = true;
 }
 
 // A driver file is tiny; anything much longer is no driver file, and is not
@@ -94,7 +94,7 @@ void InitGraph(int& driver, int& mode, std::string_view driver_path) {
   state.screen.fill(0);
   state.colour = 15;
   state.x = state.y = 0;
-  state.dirty = true;
+  state.dirty = state.dirty_since_poll = true;
   state.status = 0;
 }
 

@@ -19,7 +19,8 @@ struct ProgramEnd {
 
 struct GraphicsState {
   bool open = false;
-  bool dirty = false;
+  bool dirty = false;             // drawn since last shown
+  bool dirty_since_poll = false;  // drawn since the last KeyWaiting
   host::Screen screen{};
   int colour = 15;
   int x = 0, y = 0;

@@ -11,8 +11,11 @@ namespace dos {
 namespace {
 
 // Drains of the keyboard poll a few dozen times; a program that goes on polling
-// with nothing to come is waiting for a key.
+// with nothing to come is waiting for a key. After a short while of pausing
+// a millisecond between polls, it sleeps until a key, a break, a window event
+// or a signal: nothing else can change the answer.
 constexpr int kFreePolls = 64;
+constexpr int kPollsBeforeSleeping = 200;
 constexpr int kPollsBeforeGivingUp = 2000;
 constexpr std::int64_t kPollPauseMicros = 1000;
 
@@ -189,12 +192,19 @@ bool KeyWaiting() {
     runtime.empty_polls = 0;
     return true;
   }
+  // A program that drew since its last poll is animating, not waiting.
+  if (runtime.graphics.dirty_since_poll) runtime.empty_polls = 0;
+  runtime.graphics.dirty_since_poll = false;
   if (++runtime.empty_polls > kFreePolls) {
     if (runtime.host.InputEnded()) {
       // No key can come any more: the wait ends as after Ctrl-Break.
       if (runtime.empty_polls > kPollsBeforeGivingUp) detail::BreakOut();
+      runtime.host.WaitUntil(runtime.host.Now() + kPollPauseMicros, true);
+    } else if (runtime.empty_polls > kPollsBeforeSleeping) {
+      runtime.host.WaitUntil(INT64_MAX, true);
+    } else {
+      runtime.host.WaitUntil(runtime.host.Now() + kPollPauseMicros, true);
     }
-    runtime.host.WaitUntil(runtime.host.Now() + kPollPauseMicros, true);
   }
   runtime.host.GatherKeys();
   return runtime.host.KeyBuffered();
