@@ -44,8 +44,8 @@ long StatusField(const std::filesystem::path& status_file, const std::string& na
 
 long ContextSwitches(pid_t pid) {
   long total = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) +
-                                                              "/task")) {
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
     total += StatusField(task.path() / "status", "voluntary_ctxt_switches") +
              StatusField(task.path() / "status", "nonvoluntary_ctxt_switches");
   }

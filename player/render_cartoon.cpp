@@ -1,0 +1,161 @@
+// Renders the built-in pictures for people to look at: a contact sheet of
+// every frame (each band drawn over the full picture it repaints) and the
+// screen after a dozen moments of the script. Writes indexed PNG files.
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frame_geometry.h"
+#include "image_store.h"
+#include "palette.h"
+#include "script.h"
+
+namespace {
+
+struct Image {
+  int width, height;
+  std::vector<std::uint8_t> pixels;  // colour numbers
+  Image(int w, int h, std::uint8_t fill = 0) : width(w), height(h), pixels(w * h, fill) {}
+  void Dot(int x, int y, int colour) {
+    if (x >= 0 && y >= 0 && x < width && y < height) pixels[y * width + x] = colour;
+  }
+};
+
+// Draws a frame's picture as the player does: rows from the bottom line up,
+// runs of the cut-off colour left out.
+void Draw(Image& image, int frame, int left, int bottom) {
+  const auto geometry = player::GeometryOf(frame);
+  if (!geometry) return;
+  std::size_t at = player::kFrameOffsets[frame];
+  for (int row = 0; row < geometry->height && bottom - row >= 0; ++row) {
+    const int runs = player::ImageByte(at) << 8 | player::ImageByte(at + 1);
+    at += 2;
+    int x = left;
+    for (int i = 0; i < runs; ++i, ++at) {
+      const std::uint8_t run = player::ImageByte(at);
+      const int length = (run >> 4) + 1;
+      if ((run & 15) != geometry->cut_off)
+        for (int k = 0; k < length; ++k) image.Dot(x + k, bottom - row, run & 15);
+      x += length;
+    }
+  }
+}
+
+void Place(Image& image, int frame, int x, int y) {
+  const auto geometry = player::GeometryOf(frame);
+  if (geometry->x != player::kCaller) x = geometry->x, y = geometry->y;
+  if (frame == 60) {
+    for (int column = 608; column <= 613; ++column) image.Dot(column, 82, 0);
+  }
+  Draw(image, frame, x, y);
+}
+
+// Digits 3 x 5, for the frame numbers on the contact sheet.
+void Number(Image& image, int number, int left, int top) {
+  static const char* kDigits[10] = {"111101101101111", "010110010010111", "111001111100111",
+                                    "111001111001111", "101101111001001", "111100111001111",
+                                    "111100111101111", "111001001001001", "111101111101111",
+                                    "111101111001111"};
+  const std::string text = std::to_string(number);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    for (int p = 0; p < 15; ++p)
+      if (kDigits[text[i] - '0'][p] == '1')
+        for (int s = 0; s < 4; ++s)
+          image.Dot(left + i * 8 + p % 3 * 2 + s % 2, top + p / 3 * 2 + s / 2, 15);
+}
+
+bool WritePng(const Image& image, int scale, const std::string& name) {
+  FILE* file = std::fopen(name.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, image.width * scale, image.height * scale, 4, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[16];
+  for (int i = 0; i < 16; ++i) {
+    colours[i] = {gfx::kStandardPalette[i].red, gfx::kStandardPalette[i].green,
+                  gfx::kStandardPalette[i].blue};
+  }
+  png_set_PLTE(png, info, colours, 16);
+  png_write_info(png, info);
+  png_set_packing(png);
+  std::vector<png_byte> row(image.width * scale);
+  for (int y = 0; y < image.height * scale; ++y) {
+    for (int x = 0; x < image.width * scale; ++x)
+      row[x] = image.pixels[(y / scale) * image.width + x / scale];
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+// The full picture a band frame repaints.
+int BaseOf(int frame) {
+  if (frame >= 18 && frame <= 25) return 23;
+  if (frame >= 48 && frame <= 53) return 47;
+  if (frame >= 27 && frame <= 43) return 26;
+  if (frame >= 55 && frame <= 58) return 54;
+  if (frame >= 60 && frame <= 75) return 59;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string folder = argc > 1 ? argv[1] : ".";
+  // Contact sheet: 8 cells a row, each 120 x 170 at scale 2 (113 x 150 scenes).
+  constexpr int kCellWidth = 120, kCellHeight = 168, kColumns = 8;
+  const int cells = static_cast<int>(player::kFrameGeometry.size());
+  Image sheet(kCellWidth * kColumns, kCellHeight * ((cells + kColumns - 1) / kColumns), 8);
+  for (int i = 0; i < cells; ++i) {
+    const player::FrameGeometry& geometry = player::kFrameGeometry[i];
+    const int cell_x = i % kColumns * kCellWidth, cell_y = i / kColumns * kCellHeight;
+    Image cell(113, 150, 0);
+    const bool fixed = geometry.x != player::kCaller;
+    if (fixed) {
+      // The scene's own coordinates: its left edge is 527, its top line 0 or 340.
+      const int top = geometry.y >= 340 ? 340 : 0;
+      Image screen(640, 480, 0);
+      if (BaseOf(geometry.frame) != 0) Place(screen, BaseOf(geometry.frame), 0, 0);
+      Place(screen, geometry.frame, 0, 0);
+      for (int y = 0; y < 150 && top + y < 480; ++y)
+        for (int x = 0; x < 113; ++x) cell.Dot(x, y, screen.pixels[(top + y) * 640 + 527 + x]);
+    } else {
+      Image backdrop(113, 150, geometry.cut_off == player::kSeeThrough ? 7 : 0);
+      Draw(backdrop, geometry.frame, 4, geometry.height + 3);
+      cell = backdrop;
+    }
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 113; ++x)
+        sheet.Dot(cell_x + 3 + x, cell_y + 3 + y, cell.pixels[y * 113 + x]);
+    Number(sheet, geometry.frame, cell_x + 4, cell_y + 155);
+  }
+  if (!WritePng(sheet, 2, folder + "/frames.png")) return 1;
+
+  // The screen after some of the script's steps.
+  const std::vector<int> moments = {8, 13, 15, 17, 22, 33, 49, 56, 60, 66, 68, 77, 80, 84, 92};
+  Image screen(640, 480, 0);
+  std::size_t next = 0;
+  Image screens(640 * 3, 480 * ((moments.size() + 2) / 3), 8);
+  for (int step = 1; step <= static_cast<int>(player::kScript.size()); ++step) {
+    const player::Step& s = player::kScript[step - 1];
+    Place(screen, s.frame, s.x, s.y);
+    if (next < moments.size() && moments[next] == step) {
+      const int left = next % 3 * 640, top = next / 3 * 480;
+      for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) screens.Dot(left + x, top + y, screen.pixels[y * 640 + x]);
+      Number(screens, step, left + 6, top + 6);
+      ++next;
+    }
+  }
+  return WritePng(screens, 1, folder + "/screens.png") ? 0 : 1;
+}
