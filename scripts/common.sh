@@ -2,7 +2,7 @@
 
 # Debian packages the build and the tests need.
 PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev xvfb xdotool x11-apps)
+          clang libclang-rt-14-dev xvfb xdotool x11-apps libpng-dev)
 
 install_missing_packages() {
   local missing=()
