@@ -19,6 +19,17 @@ GraphicsState& State() {
   return Current().graphics;
 }
 
+// Marks a drawn area (already on the screen) as to be shown.
+inline void Touch(GraphicsState& state, int left, int top, int right, int bottom) {
+  if (!state.dirty) {
+    state.changed = {left, top, right, bottom};
+  } else {
+    state.changed = {std::min(state.changed.left, left), std::min(state.changed.top, top),
+                     std::max(state.changed.right, right), std::max(state.changed.bottom, bottom)};
+  }
+  state.dirty = state.dirty_since_poll = true;
+}
+
 // The pictures are all horizontal runs, so this is the path that counts.
 inline void HorizontalLine(GraphicsState& state, int x1, int x2, int y) {
   if (static_cast<unsigned>(y) >= host::kScreenHeight) return;
@@ -26,6 +37,7 @@ inline void HorizontalLine(GraphicsState& state, int x1, int x2, int y) {
   if (x2 < 0 || x1 >= host::kScreenWidth) return;
   x1 = std::max(x1, 0);
   x2 = std::min(x2, host::kScreenWidth - 1);
+  Touch(state, x1, y, x2, y);
   std::uint8_t* pixel = state.screen.data() + y * host::kScreenWidth + x1;
   const auto colour = static_cast<std::uint8_t>(state.colour);
   const int length = x2 - x1 + 1;
@@ -34,7 +46,6 @@ inline void HorizontalLine(GraphicsState& state, int x1, int x2, int y) {
   } else {
     std::memset(pixel, colour, length);
   }
-  state.dirty = state.dirty_since_poll = true;
 }
 
 // Bresenham with both ends drawn; pixels off the screen are skipped, never wrapped.
@@ -46,6 +57,7 @@ void AnyLine(GraphicsState& state, int x1, int y1, int x2, int y2) {
   for (;;) {
     if (x1 >= 0 && x1 < host::kScreenWidth && y1 >= 0 && y1 < host::kScreenHeight) {
       state.screen[y1 * host::kScreenWidth + x1] = static_cast<std::uint8_t>(state.colour);
+      Touch(state, x1, y1, x1, y1);
     }
     if (x1 == x2 && y1 == y2) break;
     const int doubled = 2 * error;
@@ -58,7 +70,6 @@ void AnyLine(GraphicsState& state, int x1, int y1, int x2, int y2) {
       y1 += sy;
     }
   }
-  state.dirty = state.dirty_since_poll = true;
 }
 
 // A driver file is tiny; anything much longer is no driver file, and is not
@@ -94,6 +105,7 @@ void InitGraph(int& driver, int& mode, std::string_view driver_path) {
   state.screen.fill(0);
   state.colour = 15;
   state.x = state.y = 0;
+  state.changed = host::kWholeScreen;
   state.dirty = state.dirty_since_poll = true;
   state.status = 0;
 }
@@ -191,7 +203,7 @@ namespace dos::detail {
 void PresentScreen() {
   GraphicsState& state = Current().graphics;
   if (!state.open || !state.dirty) return;
-  Current().host.ShowScreen(state.screen);
+  Current().host.ShowScreen(state.screen, state.changed);
   state.dirty = false;
 }
 

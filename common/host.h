@@ -26,6 +26,12 @@ struct Rgb {
 };
 using Palette = std::array<Rgb, 16>;
 
+// A rectangle of the screen, both corners included.
+struct Area {
+  int left, top, right, bottom;
+};
+inline constexpr Area kWholeScreen = {0, 0, kScreenWidth - 1, kScreenHeight - 1};
+
 struct TimeOfDay {
   int hour, minute, second, hundredths;
 };
@@ -81,7 +87,8 @@ class Host {
   // Display: a window titled `title` showing the screen in `palette`.
   // Returns false when there is no display to open it on.
   virtual bool OpenDisplay(std::string_view title, const Palette& palette) = 0;
-  virtual void ShowScreen(const Screen& screen) = 0;
+  // Shows the screen; only `changed` differs from what was shown before.
+  virtual void ShowScreen(const Screen& screen, const Area& changed) = 0;
   virtual void CloseDisplay() = 0;
 };
 

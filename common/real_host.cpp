@@ -140,7 +140,9 @@ class RealHost final : public Host {
   bool OpenDisplay(std::string_view title, const Palette& palette) override {
     return sdl_.OpenWindow(title, palette);
   }
-  void ShowScreen(const Screen& screen) override { sdl_.Show(screen); }
+  void ShowScreen(const Screen& screen, const Area& changed) override {
+    sdl_.Show(screen, changed);
+  }
   void CloseDisplay() override { sdl_.CloseWindow(); }
 
  private:

@@ -20,6 +20,7 @@ struct ProgramEnd {
 struct GraphicsState {
   bool open = false;
   bool dirty = false;             // drawn since last shown
+  host::Area changed{};           // where, when dirty
   bool dirty_since_poll = false;  // drawn since the last KeyWaiting
   host::Screen screen{};
   int colour = 15;
@@ -55,6 +56,9 @@ struct Runtime {
 
   bool stdin_ended = false;
   bool interrupts_masked = false;
+  // How late the last wait woke: the next wait's deadline is that much
+  // earlier, so that lateness does not add up over a run of waits.
+  std::int64_t wait_lateness = 0;
   int empty_polls = 0;
   host::TimeOfDay last_clock{-1, -1, -1, -1};
 

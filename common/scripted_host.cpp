@@ -91,6 +91,9 @@ void ScriptedHost::WaitUntil(std::int64_t deadline, bool wake_on_key) {
   if (TerminationSignal() != 0) return;
   const bool arrived = !arrivals_.empty() && arrivals_.front().micros <= now_;
   if (wake_on_key && (!buffered_.empty() || break_pending_ || arrived)) return;
+  if (!wake_on_key && deadline != INT64_MAX && deadline > now_) {
+    deadline = now_ + static_cast<std::int64_t>((deadline - now_) * wait_scale_);
+  }
   if (termination_signal_ != 0 && termination_micros_ < deadline) deadline = termination_micros_;
   if (wake_on_key && !arrivals_.empty() && arrivals_.front().micros < deadline) {
     now_ = std::max(now_, arrivals_.front().micros);
@@ -120,7 +123,7 @@ bool ScriptedHost::OpenDisplay(std::string_view title, const Palette&) {
   return true;
 }
 
-void ScriptedHost::ShowScreen(const Screen& screen) {
+void ScriptedHost::ShowScreen(const Screen& screen, const Area&) {
   shown_ = screen;
   ++screens_shown_;
 }

@@ -25,6 +25,9 @@ class ScriptedHost final : public Host {
   // What standard input holds for ConReadChar (then it ends).
   void SetStandardInput(std::string_view text) { stdin_ = text; }
   void SetDisplayAvailable(bool available) { display_available_ = available; }
+  // Plain waits (not key waits) last `scale` times their length, as on a
+  // machine whose wait loop runs fast or slow.
+  void SetWaitScale(double scale) { wait_scale_ = scale; }
   // Keys come from a pipe of answers rather than a person typing.
   void SetKeysTyped(bool typed) { keys_typed_ = typed; }
   // The system asks the program to end with `signal_number` at `at_micros`.
@@ -60,7 +63,7 @@ class ScriptedHost final : public Host {
   TimeOfDay LocalTime() override;
   void Speaker(double hz) override;
   bool OpenDisplay(std::string_view title, const Palette& palette) override;
-  void ShowScreen(const Screen& screen) override;
+  void ShowScreen(const Screen& screen, const Area& changed) override;
   void CloseDisplay() override;
 
  private:
@@ -78,6 +81,7 @@ class ScriptedHost final : public Host {
   std::size_t stdin_position_ = 0;
   bool display_available_ = true;
   bool keys_typed_ = true;
+  double wait_scale_ = 1.0;
   int termination_signal_ = 0;
   std::int64_t termination_micros_ = 0;
   bool display_open_ = false;

@@ -49,6 +49,7 @@ namespace {
   X(SetWindowSize)                  \
   X(StartTextInput)                 \
   X(UpdateWindowSurface)            \
+  X(UpdateWindowSurfaceRects)       \
   X(UpperBlitScaled)
 
 struct SdlLibrary {
@@ -212,13 +213,29 @@ struct SdlBackend::Window {
   void Redraw() {
     SDL_Surface* surface = Sdl().GetWindowSurface(window);
     if (surface == nullptr) return;
-    const int scale = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
-    SDL_Rect place{(surface->w - kScreenWidth * scale) / 2,
-                   (surface->h - kScreenHeight * scale) / 2, kScreenWidth * scale,
-                   kScreenHeight * scale};
     Sdl().FillRect(surface, nullptr, 0);
-    Sdl().UpperBlitScaled(picture, nullptr, surface, &place);
+    const SDL_Rect place = Place(surface, kWholeScreen);
+    SDL_Rect whole{0, 0, kScreenWidth, kScreenHeight};
+    Sdl().UpperBlitScaled(picture, &whole, surface, const_cast<SDL_Rect*>(&place));
     Sdl().UpdateWindowSurface(window);
+  }
+  // Only the part of the picture that changed: a band frame costs its band.
+  void Redraw(const Area& changed) {
+    SDL_Surface* surface = Sdl().GetWindowSurface(window);
+    if (surface == nullptr) return;
+    SDL_Rect from{changed.left, changed.top, changed.right - changed.left + 1,
+                  changed.bottom - changed.top + 1};
+    SDL_Rect to = Place(surface, changed);
+    Sdl().UpperBlitScaled(picture, &from, surface, &to);
+    to = Place(surface, changed);
+    Sdl().UpdateWindowSurfaceRects(window, &to, 1);
+  }
+  static SDL_Rect Place(const SDL_Surface* surface, const Area& area) {
+    const int scale = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
+    const int left = (surface->w - kScreenWidth * scale) / 2;
+    const int top = (surface->h - kScreenHeight * scale) / 2;
+    return {left + area.left * scale, top + area.top * scale, (area.right - area.left + 1) * scale,
+            (area.bottom - area.top + 1) * scale};
   }
 };
 
@@ -300,10 +317,15 @@ bool SdlBackend::OpenWindow(std::string_view title, const Palette& palette) {
   return true;
 }
 
-void SdlBackend::Show(const Screen& screen) {
+void SdlBackend::Show(const Screen& screen, const Area& changed) {
   if (!window_) return;
-  for (std::size_t i = 0; i < screen.size(); ++i) window_->pixels[i] = window_->colours[screen[i]];
-  window_->Redraw();
+  for (int y = changed.top; y <= changed.bottom; ++y) {
+    for (int x = changed.left; x <= changed.right; ++x) {
+      const int i = y * kScreenWidth + x;
+      window_->pixels[i] = window_->colours[screen[i]];
+    }
+  }
+  window_->Redraw(changed);
 }
 
 void SdlBackend::CloseWindow() {

@@ -18,7 +18,7 @@ class SdlBackend {
   SdlBackend& operator=(const SdlBackend&) = delete;
 
   bool OpenWindow(std::string_view title, const Palette& palette);
-  void Show(const Screen& screen);
+  void Show(const Screen& screen, const Area& changed);
   void CloseWindow();
   bool WindowOpen() const;
   // A descriptor that becomes readable when the window has events, or -1

@@ -1,4 +1,5 @@
 // Console, keyboard, speaker, clock, command line and program exit over the host.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -274,8 +275,14 @@ void WaitMs(unsigned milliseconds) {
   Runtime& runtime = Current();
   runtime.empty_polls = 0;
   detail::BeforeWaiting();
-  const std::int64_t deadline = runtime.host.Now() + std::int64_t{milliseconds} * 1000;
+  // The previous wait's lateness comes off this one (up to its length), so
+  // a run of waits keeps to the clock; time spent between waits still counts.
+  const std::int64_t length = std::int64_t{milliseconds} * 1000;
+  const std::int64_t carried = std::min(runtime.wait_lateness, length);
+  const std::int64_t deadline = runtime.host.Now() + length - carried;
   runtime.host.WaitUntil(deadline, false);
+  runtime.wait_lateness = std::max<std::int64_t>(0, runtime.wait_lateness - carried) +
+                          std::max<std::int64_t>(0, runtime.host.Now() - deadline);
   detail::CheckTermination();  // also with interrupts masked: the system asked
 }
 

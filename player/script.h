@@ -19,10 +19,10 @@ struct Step {
   std::array<Action, 4> then;
 };
 
-constexpr Action Wait(int milliseconds) {
+[[nodiscard]] constexpr Action Wait(int milliseconds) {
   return {Then::Wait, milliseconds};
 }
-constexpr Action ToneOn(int hz) {
+[[nodiscard]] constexpr Action ToneOn(int hz) {
   return {Then::ToneOn, hz};
 }
 inline constexpr Action kToneOff = {Then::ToneOff, 0};

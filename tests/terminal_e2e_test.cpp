@@ -70,4 +70,26 @@ TEST(GlyadeloTerminal, GraphicsStartFailures) {
   }
 }
 
+TEST(KolobrodTerminal, NoDriverFileOrNoDisplayGiveTheTwoLinesAfterCalibration) {
+  TempFolder folder;
+  const std::string calibrating = "ВЫЧИСЛЕНИЕ КОЭФФИЦЕНТА ЗАМЕДЛЕНИЯ\r\n";
+  {
+    e2e::Process player("KOLOBROD", InFolder(folder, {}));
+    ASSERT_EQ(player.Wait(10s), 1);
+    EXPECT_EQ(player.output(), calibrating +
+                                   "Graphics error: Device driver file not found (EGAVGA.BGI)\r\n"
+                                   "Program aborted...\r\n");
+  }
+  testing_support::WriteDriverFile(folder.path());
+  e2e::Options options = InFolder(folder, {});
+  options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  const auto started = std::chrono::steady_clock::now();
+  e2e::Process player("KOLOBROD", options);
+  ASSERT_EQ(player.Wait(10s), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);  // calibration, then at once
+  EXPECT_EQ(
+      player.output(),
+      calibrating + "Graphics error: Graphics hardware not detected\r\nProgram aborted...\r\n");
+}
+
 }  // namespace

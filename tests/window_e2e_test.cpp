@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +11,10 @@
 
 #include "e2e_support.h"
 #include "fixtures.h"
+#include "frame_geometry.h"
+#include "image_store.h"
 #include "palette.h"
+#include "script.h"
 #include "test_support.h"
 
 namespace {
@@ -149,6 +153,62 @@ TEST_F(GlyadeloWindow, AMissingPictureIsRuntimeError2) {
   e2e::Process viewer("GLYADELO", e2e::InFolder(folder_.path(), {"NOPE.BMN"}));
   ASSERT_EQ(viewer.Wait(10s), 2);
   EXPECT_TRUE(testing_support::IsRuntimeErrorReport(viewer.output(), 2)) << viewer.output();
+}
+
+// The screen the script leaves, drawn here from the built-in pictures with a
+// decoder of the test's own.
+host::Screen ScreenAfterTheShow() {
+  host::Screen screen{};
+  for (const player::Step& step : player::kScript) {
+    const auto geometry = player::GeometryOf(step.frame);
+    const bool movable = geometry->x == player::kCaller;
+    const int left = movable ? step.x : geometry->x, bottom = movable ? step.y : geometry->y;
+    if (step.frame == 60) std::fill_n(screen.begin() + 82 * 640 + 608, 6, 0);
+    std::size_t at = player::kFrameOffsets[step.frame];
+    for (int row = 0; row < geometry->height && bottom - row >= 0; ++row) {
+      const int runs = player::kImageStore[at] * 256 + player::kImageStore[at + 1];
+      at += 2;
+      for (int run = 0, x = left; run < runs; ++run, ++at) {
+        const int colour = player::kImageStore[at] & 15,
+                  length = (player::kImageStore[at] >> 4) + 1;
+        for (int i = 0; i < length; ++i, ++x) {
+          if (colour != geometry->cut_off && x >= 0 && x < 640)
+            screen[(bottom - row) * 640 + x] = colour;
+        }
+      }
+    }
+  }
+  return screen;
+}
+
+using KolobrodWindow = GlyadeloWindow;  // the same display and driver file
+
+TEST_F(KolobrodWindow, PlaysTheShowAndEndsOnAKey) {
+  e2e::Options options = e2e::InFolder(folder_.path());
+  options.pseudo_terminal = false;
+  e2e::Process player("KOLOBROD", options);
+  std::string window =
+      e2e::Capture("timeout 10 xdotool search --sync --onlyvisible --class '^KOLOBROD$'");
+  window = window.substr(0, window.find('\n'));
+  ASSERT_FALSE(window.empty());
+  // Calibration (1 to 2 s), then 34.7 s of the show.
+  std::this_thread::sleep_for(38s);
+  const auto shot = folder_.path() / "shot.xwd";
+  std::system(("xwd -silent -id " + window + " -out " + shot.string()).c_str());
+  std::system(("xdotool windowfocus --sync " + window + " key space").c_str());
+  EXPECT_EQ(player.Wait(10s), 0);
+  const auto image = e2e::ReadXwd(shot);
+  ASSERT_TRUE(image.has_value());
+  const int scale = image->width / host::kScreenWidth;
+  ASSERT_GE(scale, 1);
+  const host::Screen expected = ScreenAfterTheShow();
+  int wrong = 0;
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width; ++x)
+      if (image->pixels[y * image->width + x] != Rgb(expected[(y / scale) * 640 + x / scale]))
+        ++wrong;
+  if (wrong != 0) e2e::WritePpm(*image, "/tmp/kolobrod-window.ppm");
+  EXPECT_EQ(wrong, 0) << "screenshot left in /tmp/kolobrod-window.ppm";
 }
 
 }  // namespace
