@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "xvfb.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -65,27 +67,11 @@ int Threads(pid_t pid) {
 
 int main() {
   // A display of its own, large enough for the window's scale 2.
-  char display_file[] = "/tmp/window-idle-XXXXXX";
-  const int display_descriptor = mkstemp(display_file);
-  const pid_t xvfb = fork();
-  if (xvfb == 0) {
-    dup2(display_descriptor, 3);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string display;
-  for (int i = 0; i < 100 && display.empty(); ++i) {
-    std::this_thread::sleep_for(100ms);
-    std::ifstream in(display_file);
-    std::getline(in, display);
-  }
-  if (display.empty()) {
+  bench::Xvfb xvfb("1600x1200x24");
+  if (!xvfb.started()) {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
   }
-  setenv("DISPLAY", (":" + display).c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
 
   int keys[2];
   if (pipe(keys) != 0) return 1;
@@ -115,9 +101,6 @@ int main() {
 
   kill(viewer, SIGTERM);
   waitpid(viewer, nullptr, 0);
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
-  unlink(display_file);
 
   const double cpu_percent = 100.0 * ticks / sysconf(_SC_CLK_TCK) / seconds;
   std::printf("GLYADELO waiting with its window open (scale 2, Xvfb 1600x1200):\n");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,10 @@ void OpenClosedStandardDescriptors() {
 }
 
 }  // namespace
+
+std::unique_ptr<Host> MakeRealHost() {
+  return std::make_unique<RealHost>();
+}
 
 int RunOnRealHost(const char* name, int argc, char** argv, const std::function<void()>& program) {
   OpenClosedStandardDescriptors();

@@ -3,8 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+
+#include "host.h"
 
 namespace host {
+
+// The terminal and SDL host itself, for tools that watch a program run on it.
+std::unique_ptr<Host> MakeRealHost();
 
 int RunOnRealHost(const char* name, int argc, char** argv, const std::function<void()>& program);
 

@@ -84,11 +84,14 @@ SdlLibrary& Sdl() {
 }
 
 constexpr int kSampleRate = 48000;
-constexpr int kAudioBufferSamples = 512;
-// The device's start-up burst is over once its lead has not grown for this
-// long (longer than one of its periods); a device that never settles is
-// waited for no longer than the limit.
-constexpr std::int64_t kSettleQuietMicros = 15'000;
+// The synthesiser keeps tone moments exact whatever the device buffers, so
+// the period is chosen for few wake-ups (about 43 ms) rather than low latency.
+constexpr int kAudioBufferSamples = 2048;
+// The device's start-up burst is over once its lead has not grown for two of
+// its periods; a device that never settles is waited for no longer than the
+// limit.
+constexpr std::int64_t kSettleQuietMicros =
+    2 * std::int64_t{kAudioBufferSamples} * 1'000'000 / kSampleRate;
 constexpr std::int64_t kSettleLimitMicros = 500'000;
 // At the end the last change is waited for at most this long, then this much
 // silence follows it.
@@ -241,7 +244,7 @@ struct SdlBackend::Window {
 
 struct SdlBackend::Audio {
   SDL_AudioDeviceID device = 0;
-  sound::Synth synth{kSampleRate};
+  sound::Synth synth{kSampleRate, kAudioBufferSamples};
 
   static void Callback(void* self, Uint8* stream, int length) {
     auto* audio = static_cast<Audio*>(self);

@@ -2,6 +2,8 @@
 // polynomial over the two samples around them, which removes most aliasing.
 #include "synth.h"
 
+#include <algorithm>
+
 namespace sound {
 namespace {
 
@@ -10,7 +12,9 @@ constexpr float kAmplitude = 0.25f;
 // slow drift between the sound card and the program's clock never builds up.
 constexpr std::int64_t kReanchorMicros = 1'000'000;
 // How far beyond the card's lead a change is placed: room for the card's
-// clock to drift and its requests to jitter while a tone sequence plays.
+// clock to drift and its requests to jitter while a tone sequence plays,
+// plus one of its periods, by which a sound server's requests may run
+// further ahead later than they did at first.
 constexpr std::int64_t kMarginMicros = 5'000;
 
 double PolyBlep(double t, double dt) {
@@ -27,8 +31,9 @@ double PolyBlep(double t, double dt) {
 
 }  // namespace
 
-Synth::Synth(int sample_rate)
-    : sample_rate_(sample_rate), margin_samples_(sample_rate * kMarginMicros / 1'000'000) {}
+Synth::Synth(int sample_rate, int period_samples)
+    : sample_rate_(sample_rate),
+      margin_samples_(sample_rate * kMarginMicros / 1'000'000 + period_samples) {}
 
 std::int64_t Synth::CardClock(std::int64_t micros) const {
   if (!started_) return position_;
@@ -41,11 +46,19 @@ std::int64_t Synth::SampleAt(std::int64_t micros) {
   const auto place = [&] {
     return anchor_sample_ + (micros - anchor_micros_) * sample_rate_ / 1'000'000;
   };
-  if (!anchored_ || (scheduled_hz_ == 0 && micros - anchor_micros_ > kReanchorMicros &&
-                     place() - last_change_sample_ > sample_rate_)) {
+  if (!anchored_) {
     anchored_ = true;
     anchor_micros_ = micros;
     anchor_sample_ = earliest;
+    anchor_lead_ = lead_;
+  } else if (scheduled_hz_ == 0 && micros - anchor_micros_ > kReanchorMicros &&
+             place() - last_change_sample_ > sample_rate_) {
+    // After a silence the time line is placed afresh on the card's clock,
+    // which follows the card through any stall, with the lead it had at
+    // first: a lead that grew later (a burst of requests) does not delay
+    // the tones against what the program shows.
+    anchor_sample_ = std::max(CardClock(micros) + anchor_lead_ + margin_samples_, position_ + 1) -
+                     (micros - anchor_micros_) * sample_rate_ / 1'000'000;
   } else if (place() <= position_) {
     // The card has run ahead (an underrun, or a lead that grew): move the
     // whole time line, keeping the distances between changes.
@@ -85,6 +98,13 @@ void Synth::Render(std::span<float> out, std::int64_t now_micros) {
     lead_grown_micros_ = now_micros;
   }
   const double nyquist = sample_rate_ / 2.0;
+  const auto size = static_cast<std::int64_t>(out.size());
+  if (hz_ == 0 && (changes_.empty() || changes_.front().sample >= position_ + size)) {
+    // Silence with no change due: most of the time, and cheap.
+    std::fill(out.begin(), out.end(), 0.0f);
+    position_ += size;
+    out = {};
+  }
   for (float& sample : out) {
     while (!changes_.empty() && changes_.front().sample <= position_) {
       if (hz_ == 0) phase_ = 0.25;  // a tone starts mid-way through its high half

@@ -17,7 +17,8 @@ namespace sound {
 
 class Synth {
  public:
-  explicit Synth(int sample_rate);
+  // `period_samples`: how many samples the card asks for at a time.
+  Synth(int sample_rate, int period_samples);
 
   // From the program's thread: the speaker plays `hz` (0 = silent) from the
   // program's time `micros` on.
@@ -54,6 +55,7 @@ class Synth {
   bool anchored_ = false;
   std::int64_t anchor_micros_ = 0;
   std::int64_t anchor_sample_ = 0;
+  std::int64_t anchor_lead_ = 0;
   std::int64_t last_change_sample_ = 0;
   double scheduled_hz_ = 0;
   // What the card has shown of itself: when it first asked, how far its

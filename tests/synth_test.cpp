@@ -36,11 +36,13 @@ std::vector<std::pair<std::int64_t, std::int64_t>> SoundingSpans(
 
 // A sound card that plays one sample per sample period from its first
 // request on and asks for 512-sample periods whenever it holds less than
-// `buffer_millis` plus one period, as a device behind a sound server does.
+// `buffer_millis` plus one period, as a device behind a sound server does;
+// after two seconds it keeps one period more (a server that grew its buffer).
 struct FakeCard {
   int buffer_millis;
   std::vector<float> played;
   std::int64_t start_micros = -1;
+  static constexpr std::int64_t kGrowsAfterMicros = 2'000'000;
 
   std::int64_t PlayedBy(std::int64_t micros) const {
     return start_micros < 0 ? 0 : (micros - start_micros) * kRate / 1'000'000;
@@ -48,7 +50,8 @@ struct FakeCard {
   // The card's part of the moment `micros`.
   void Run(sound::Synth& synth, std::int64_t micros) {
     if (start_micros < 0) start_micros = micros;
-    const std::int64_t target = std::int64_t{buffer_millis} * kRate / 1000 + 512;
+    const bool grown = start_micros >= 0 && micros - start_micros > kGrowsAfterMicros;
+    const std::int64_t target = std::int64_t{buffer_millis} * kRate / 1000 + 512 * (grown ? 2 : 1);
     while (static_cast<std::int64_t>(played.size()) - PlayedBy(micros) < target) {
       std::vector<float> period(512);
       synth.Render(period, micros);
@@ -65,7 +68,7 @@ TEST(Synth, DurationsExactAndLastChangePlayedOnAnyLatency) {
       {2'680'000, 0},    {2'720'000, 1000}, {2'760'000, 0}};
   for (const int buffer_millis : {0, 10, 100, 300}) {
     SCOPED_TRACE(buffer_millis);
-    sound::Synth synth(kRate);
+    sound::Synth synth(kRate, 512);
     FakeCard card{buffer_millis, {}};
     constexpr std::int64_t kStep = 100;
     std::int64_t now = 1'000'000;
@@ -95,16 +98,17 @@ TEST(Synth, DurationsExactAndLastChangePlayedOnAnyLatency) {
       EXPECT_NEAR(length, (nominal[i].second - nominal[i].first) * kRate / 1'000'000, 1) << i;
     }
     // The first tone is heard no later than the card's buffer, its two
-    // periods and a few milliseconds after it was asked for.
+    // periods, the margin of one more and a few milliseconds after it was
+    // asked for.
     const std::int64_t heard = card.start_micros + spans[0].first * 1'000'000 / kRate;
-    EXPECT_LE(heard - program_start, (buffer_millis + 22 + 6) * 1000);
+    EXPECT_LE(heard - program_start, (buffer_millis + 22 + 11 + 6) * 1000);
     // When the synthesiser says so, the card has played the closing silence.
     EXPECT_GE(card.PlayedBy(now), spans.back().second + 1);
   }
 }
 
 TEST(Synth, RetuningKeepsThePhase) {
-  sound::Synth plain(kRate), retuned(kRate);
+  sound::Synth plain(kRate, 512), retuned(kRate, 512);
   plain.Schedule(0, 440);
   retuned.Schedule(0, 440);
   retuned.Schedule(1234, 440);
@@ -113,7 +117,7 @@ TEST(Synth, RetuningKeepsThePhase) {
 }
 
 TEST(Synth, SquareWaveAtItsFrequencyAndSilentAboveHearing) {
-  sound::Synth synth(kRate);
+  sound::Synth synth(kRate, 512);
   synth.Schedule(0, 1000);
   const auto samples = Render(synth, 2 * kRate);
   int rising_edges = 0;
@@ -122,7 +126,7 @@ TEST(Synth, SquareWaveAtItsFrequencyAndSilentAboveHearing) {
   }
   EXPECT_NEAR(rising_edges, 1000, 1);
 
-  sound::Synth ultrasound(kRate);
+  sound::Synth ultrasound(kRate, 512);
   ultrasound.Schedule(0, 1193181.0 / 11);
   EXPECT_TRUE(SoundingSpans(Render(ultrasound, 4800)).empty());
 }

@@ -1,0 +1,155 @@
+// KOLOBROD's whole show on the real host (terminal, SDL window on a private
+// Xvfb, sound if there is a device), watched through a host that records
+// when each tone changes, how long each wait and each screen update takes,
+// and presses a key once the show is over. Reports how far the show's
+// length is from its nominal 34.7 s plus its drawing time, the tones'
+// moments against the script's, and the CPU time of the whole run.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "dos.h"
+#include "kolobrod.h"
+#include "real_host.h"
+#include "xvfb.h"
+
+namespace {
+
+double Seconds(std::int64_t micros) {
+  return micros / 1e6;
+}
+
+// Forwards everything to the real host and takes notes.
+class WatchingHost final : public host::Host {
+ public:
+  explicit WatchingHost(host::Host& real) : real_(real) {}
+
+  bool ConsoleWrite(std::string_view text) override { return real_.ConsoleWrite(text); }
+  void ConsoleColours(int f, int b) override { real_.ConsoleColours(f, b); }
+  void ConsoleClear() override { real_.ConsoleClear(); }
+  void GatherKeys() override {
+    // The first key poll after the opening beep is the first drain: the show is over.
+    if (opening_beep_ >= 0 && show_end_ < 0) show_end_ = real_.Now();
+    real_.GatherKeys();
+  }
+  std::optional<std::uint8_t> TakeKey() override {
+    if (KeyDue()) {
+      key_given_ = true;
+      return ' ';
+    }
+    return real_.TakeKey();
+  }
+  bool KeyBuffered() override { return KeyDue() || real_.KeyBuffered(); }
+  bool KeysTyped() override { return real_.KeysTyped(); }
+  bool TakeBreak() override { return real_.TakeBreak(); }
+  int TerminationSignal() override { return real_.TerminationSignal(); }
+  bool InputEnded() override { return false; }
+  std::optional<std::uint8_t> ReadStdinChar() override { return real_.ReadStdinChar(); }
+  std::int64_t Now() override { return real_.Now(); }
+  void WaitUntil(std::int64_t deadline, bool wake_on_key) override {
+    if (KeyDue()) return;
+    if (wake_on_key && show_end_ >= 0) deadline = std::min(deadline, show_end_ + kKeyAfter);
+    const std::int64_t start = real_.Now();
+    real_.WaitUntil(deadline, wake_on_key);
+    if (InShow()) waiting_ += real_.Now() - start;
+  }
+  host::TimeOfDay LocalTime() override { return real_.LocalTime(); }
+  void Speaker(double hz) override {
+    real_.Speaker(hz);  // the first tone opens the device: timed from when it plays
+    if (opening_beep_ < 0 && hz > 0 && std::abs(hz - 100) < 1) opening_beep_ = real_.Now();
+    if (InShow()) tones_.push_back({real_.Now() - opening_beep_, waiting_, hz});
+  }
+  bool OpenDisplay(std::string_view title, const host::Palette& palette) override {
+    return real_.OpenDisplay(title, palette);
+  }
+  void ShowScreen(const host::Screen& screen, const host::Area& changed) override {
+    const std::int64_t start = real_.Now();
+    real_.ShowScreen(screen, changed);
+    if (InShow()) showing_ += real_.Now() - start;
+  }
+  void CloseDisplay() override { real_.CloseDisplay(); }
+
+  struct Tone {
+    std::int64_t micros;  // after the opening beep
+    std::int64_t waited;  // of which spent in waits
+    double hz;
+  };
+  std::int64_t show_length() const { return show_end_ - opening_beep_; }
+  std::int64_t waiting() const { return waiting_; }
+  std::int64_t showing() const { return showing_; }
+  const std::vector<Tone>& tones() const { return tones_; }
+
+ private:
+  static constexpr std::int64_t kKeyAfter = 300'000;
+  bool InShow() const { return opening_beep_ >= 0 && show_end_ < 0; }
+  bool KeyDue() { return !key_given_ && show_end_ >= 0 && real_.Now() >= show_end_ + kKeyAfter; }
+
+  host::Host& real_;
+  std::int64_t opening_beep_ = -1, show_end_ = -1;
+  std::int64_t waiting_ = 0, showing_ = 0;
+  bool key_given_ = false;
+  std::vector<Tone> tones_;
+};
+
+}  // namespace
+
+int main() {
+  bench::Xvfb xvfb("1024x768x24");
+  if (!xvfb.started()) {
+    std::fprintf(stderr, "Xvfb did not start\n");
+    return 1;
+  }
+  if (chdir(BIN_DIR) != 0) return 1;  // where EGAVGA.BGI is
+  const auto started = std::chrono::steady_clock::now();
+  int code = 0;
+  auto real = host::MakeRealHost();
+  WatchingHost watching(*real);
+  code = dos::RunProgram(watching, "KOLOBROD", {"KOLOBROD"}, player::Kolobrod);
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                     usage.ru_stime.tv_usec / 1e6;
+
+  const std::int64_t nominal = 34'700'000;  // the opening beep's 100 ms and the script's 34.6 s
+  const std::int64_t drawing = watching.show_length() - watching.waiting();
+  std::printf("KOLOBROD, exit code %d\n", code);
+  std::printf("  show, opening beep to last frame's end  %.4f s\n",
+              Seconds(watching.show_length()));
+  std::printf("  of which waiting                        %.4f s (nominal 34.7000)\n",
+              Seconds(watching.waiting()));
+  std::printf("  drawing and showing between waits       %.4f s (screen updates %.4f s)\n",
+              Seconds(drawing), Seconds(watching.showing()));
+  std::printf("  length - (34.7 s + drawing)              %+.2f ms (target within 5 ms)\n",
+              (watching.show_length() - nominal - drawing) / 1e3);
+  // The tones against the script's nominal moments (after the opening beep's
+  // 100 ms): relative to the frames, that is with the drawing before each
+  // taken out, and as they fall on the clock.
+  const double nominal_tones[] = {0,     100,   2500,  2520,  2720,  2920,  3120,
+                                  3320,  3520,  3720,  7540,  9340,  32540, 32580,
+                                  33080, 33120, 33620, 33660, 34160, 34200};
+  double worst_to_frames = 0, worst_on_clock = 0;
+  for (std::size_t i = 0; i < watching.tones().size() && i < std::size(nominal_tones); ++i) {
+    const auto& tone = watching.tones()[i];
+    worst_to_frames = std::max(worst_to_frames, std::abs(tone.waited / 1e3 - nominal_tones[i]));
+    worst_on_clock = std::max(worst_on_clock, std::abs(tone.micros / 1e3 - nominal_tones[i]));
+  }
+  std::printf(
+      "  tone changes %zu (nominal 20); farthest from nominal: %.2f ms against the\n"
+      "  frames, %.2f ms on the clock (the drawing before it included)\n",
+      watching.tones().size(), worst_to_frames, worst_on_clock);
+  if (std::getenv("SHOW_TONES") != nullptr) {
+    for (const auto& tone : watching.tones()) {
+      std::printf("  tone %8.2f ms (waited %8.2f ms) %7.2f Hz\n", tone.micros / 1e3,
+                  tone.waited / 1e3, tone.hz);
+    }
+  }
+  std::printf("  CPU time %.3f s of %.1f s wall: %.2f %% (target under 1 %%)\n", cpu, wall,
+              100 * cpu / wall);
+  return code;
+}
