@@ -112,6 +112,12 @@ bool SameExistingFile(std::string_view first, std::string_view second);
 // it held more. Nothing when it cannot be opened or is no regular file.
 std::optional<std::vector<std::uint8_t>> ReadSmallFile(std::string_view name, std::size_t limit,
                                                        bool& too_long);
+// The folder of the installed package's data files (the display driver, the
+// sample picture), found from where the running program lies, so that an
+// unpacked package works under any root: PROGRAM_FOLDER/../share/bmn-tools/.
+inline constexpr char kPackageName[] = "bmn-tools";
+std::string InstalledDataFolder();
+
 // Whether `name` exists at all (as anything).
 bool NameExists(std::string_view name);
 

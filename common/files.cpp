@@ -176,6 +176,16 @@ Runtime::~Runtime() {
 
 }  // namespace detail
 
+std::string InstalledDataFolder() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  const std::string program(path, static_cast<std::size_t>(length));
+  const auto slash = program.rfind('/');
+  if (slash == std::string::npos) return {};
+  return program.substr(0, slash) + "/../share/" + kPackageName + "/";
+}
+
 bool NameExists(std::string_view name) {
   return Exists(ResolveName(name));
 }

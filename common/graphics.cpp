@@ -82,7 +82,13 @@ void InitGraph(int& driver, int& mode, std::string_view driver_path) {
   GraphicsState& state = State();
   std::string path(driver_path);
   if (!path.empty() && path.back() != '/') path += '/';
-  const std::string name = path + kDriverFileName;
+  std::string name = path + kDriverFileName;
+  // A driver file in the current folder wins; an installed program also
+  // finds the one installed beside it.
+  if (path.empty() && !dos::NameExists(name)) {
+    const std::string installed = dos::InstalledDataFolder() + kDriverFileName;
+    if (dos::InstalledDataFolder().size() > 0 && dos::NameExists(installed)) name = installed;
+  }
   bool too_long = false;
   const auto bytes = dos::ReadSmallFile(name, kDriverFileReadLimit, too_long);
   if (!bytes && !dos::NameExists(name)) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "dos.h"
 #include "host.h"
 #include "key_decoder.h"
+#include "program_info.h"
 #include "sdl_backend.h"
 #include "terminal.h"
 
@@ -176,8 +178,38 @@ std::unique_ptr<Host> MakeRealHost() {
   return std::make_unique<RealHost>();
 }
 
+namespace {
+
+// "--help" and "--version" as the only word: a modern tool's manners. A file
+// of that name can still be given as "./--help".
+bool AnswerModernOption(std::string_view name, int argc, char** argv) {
+  if (argc != 2) return false;
+  const std::string_view option = argv[1];
+  if (option != "--help" && option != "--version") return false;
+  for (const programs::ProgramInfo& info : programs::kPrograms) {
+    if (info.name != name) continue;
+    std::string text;
+    if (option == "--version") {
+      text = std::string(name) + " " + BMN_TOOLS_VERSION + "\n";
+    } else {
+      text = "Usage: " + std::string(info.synopsis) + "\n" + std::string(info.summary) +
+             "\nRun without " +
+             (info.synopsis.find(' ') == std::string_view::npos
+                  ? std::string("options; it asks its questions itself.")
+                  : std::string("a word for its own usage text.")) +
+             "\nSee man " + std::string(name) + " for its questions, keys, files and exit codes.\n";
+    }
+    std::fputs(text.c_str(), stdout);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int RunOnRealHost(const char* name, int argc, char** argv, const std::function<void()>& program) {
   OpenClosedStandardDescriptors();
+  if (AnswerModernOption(name, argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
   int code = 0;
   int signal_number = 0;
   {

@@ -70,7 +70,10 @@ TEST(Script, TonesAndTotalScaleWithTheFactor) {
       {2400, 30},   {2420, 0},  {2620, 80},   {2820, 40}, {3020, 80},   {3220, 40},
       {3420, 80},   {3620, 0},  {7440, 100},  {9240, 0},  {32440, 200}, {32480, 0},
       {32980, 200}, {33020, 0}, {33520, 200}, {33560, 0}, {34060, 200}, {34100, 0}};
-  for (const auto& [probe, factor] : std::vector<std::pair<double, int>>{{1.001, 1}, {0.5005, 2}}) {
+  for (const auto& [probe_seconds, expected_factor] :
+       std::vector<std::pair<double, int>>{{1.001, 1}, {0.5005, 2}}) {
+    const double probe = probe_seconds;  // lambdas capture variables, not bindings
+    const int factor = expected_factor;
     host::ScriptedHost host;
     std::int64_t start = 0, end = 0;
     const int code = RunCalibrated(host, probe, [&] {
