@@ -22,6 +22,9 @@ echo "== build and test"
 build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
+echo "== the Debian package, unpacked into a throwaway root"
+bash tests/installed_package.sh build
+
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "doom_blocks.h"
 #include "e2e_support.h"
@@ -180,6 +182,83 @@ TEST(Shell, OutputThroughTeeKeepsItsLineEndsOnTheTerminal) {
   for (std::size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 1)) {
     ASSERT_TRUE(at > 0 && shown[at - 1] == '\r') << testing_support::Escaped(shown);
   }
+}
+
+// bmn2png --bmp gives back a BMP that the converters turn into the same file.
+TEST(Bmn2png, BmpRoundTripsThroughTheConverters) {
+  TempFolder folder;
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{
+           {1, 1}, {2, 3}, {5, 3}, {7, 17}, {31, 2}, {100, 9}, {333, 5}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const int row_bytes = (width + 1) / 2, holes = (4 - row_bytes % 4) % 4;
+    WriteFile(folder.path() / "A.BMP", fixtures::BmpFile(width, height, holes, Lopsided));
+    const std::string answers = "printf '1\\n" + std::to_string(width) + "\\n" +
+                                std::to_string(height) + "\\n" + std::to_string(holes) + "\\n1\\n'";
+    ASSERT_EQ(Shell(folder, answers + " | PERELIVA A.BMP").status, 0);
+    ASSERT_EQ(Shell(folder, "bmn2png --bmp A.BMN B.BMP").status, 0);
+    ASSERT_EQ(Shell(folder, answers + " | PERELIVA B.BMP").status, 0);
+    EXPECT_EQ(ReadFile(folder.path() / "B.BMN"), ReadFile(folder.path() / "A.BMN"));
+  }
+  for (const auto& [program, width, height, extension] :
+       std::vector<std::tuple<std::string, int, int, std::string>>{{"RASTRON1", 256, 400, "BMX"},
+                                                                   {"RASTRON3", 384, 120, "BMF"}}) {
+    SCOPED_TRACE(program);
+    WriteFile(folder.path() / "C.BMP", fixtures::BmpFile(width, height, 0, Lopsided));
+    ASSERT_EQ(Shell(folder, program + " C.BMP").status, 0);
+    ASSERT_EQ(Shell(folder, "bmn2png --bmp C." + extension + " D.BMP").status, 0);
+    ASSERT_EQ(Shell(folder, program + " D.BMP").status, 0);
+    EXPECT_EQ(ReadFile(folder.path() / ("D." + extension)),
+              ReadFile(folder.path() / ("C." + extension)));
+  }
+}
+
+std::pair<int, int> PngSize(const Bytes& png) {
+  if (png.size() < 24) return {0, 0};
+  const auto word = [&](int at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+  return {word(16), word(20)};
+}
+
+TEST(Bmn2png, ScreenCropThumbnailAndCommandLineManners) {
+  TempFolder folder;
+  WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());  // 256 x 400
+  EXPECT_EQ(Shell(folder, "bmn2png PIC.BMX").status, 0);
+  EXPECT_EQ(PngSize(ReadFile(folder.path() / "PIC.png")), std::make_pair(640, 480));
+  EXPECT_EQ(Shell(folder, "bmn2png --crop PIC.BMX crop.png").status, 0);
+  EXPECT_EQ(PngSize(ReadFile(folder.path() / "crop.png")), std::make_pair(256, 400));
+  EXPECT_EQ(Shell(folder, "bmn2png --size 128 PIC.BMX - > thumb.png").status, 0);
+  EXPECT_EQ(PngSize(ReadFile(folder.path() / "thumb.png")), std::make_pair(128, 96));
+
+  const ShellRun missing = Shell(folder, "bmn2png NOPE.BMN out.png");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "bmn2png: NOPE.BMN: No such file or directory\n");
+  const ShellRun unwritable = Shell(folder, "bmn2png PIC.BMX no/such/folder/out.png");
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err.find("no/such/folder/out.png"), std::string::npos);
+  EXPECT_EQ(Shell(folder, "bmn2png").status, 2);
+  EXPECT_EQ(Shell(folder, "bmn2png --size x PIC.BMX").status, 2);
+  EXPECT_EQ(Shell(folder, "bmn2png --help").out.rfind("Usage: bmn2png", 0), 0u);
+  EXPECT_EQ(Shell(folder, "bmn2png --version").out.rfind("bmn2png ", 0), 0u);
+  // No partial or temporary file is left behind.
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".png."), std::string::npos);
+  }
+}
+
+TEST(Shell, EveryProgramAnswersHelpAndVersionAndAFileNamedSo) {
+  TempFolder folder;
+  for (const char* program : {"KOLOBROD", "GLYADELO", "PERELIVA", "RASTRON1", "RASTRON3",
+                              "ITDPATCH", "KB2PATCH", "DSGPATCH", "DSGQUICK"}) {
+    SCOPED_TRACE(program);
+    const ShellRun help = Shell(folder, std::string(program) + " --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(std::string("Usage: ") + program, 0), 0u) << help.out;
+    const ShellRun version = Shell(folder, std::string(program) + " --version");
+    EXPECT_EQ(version.out.rfind(std::string(program) + " ", 0), 0u) << version.out;
+  }
+  // A picture really named --help is still a picture.
+  WriteFile(folder.path() / "--help", fixtures::BmpFile(256, 400, 0, Lopsided));
+  EXPECT_EQ(Shell(folder, "RASTRON1 ./--help").status, 0);
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "--help.BMX"));
 }
 
 }  // namespace
