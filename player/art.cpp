@@ -463,7 +463,7 @@ struct ClearingScene {
   int song = -1;          // the fox in the grass while the bun sings: 0..6, 7 out
 };
 
-void ClearingBackground(Canvas& c) {
+void ClearingBackground(Canvas& c, bool with_log = true) {
   for (int y = 0; y < 60; ++y) c.Box(0, y, 112, y, y < 20 ? Blue : y < 42 ? LightBlue : LightCyan);
   c.Oval(14, 12, 7, 7, Yellow, White);      // the sun
   c.Oval(84, 22, 12, 4, White, LightGray);  // clouds
@@ -471,13 +471,14 @@ void ClearingBackground(Canvas& c) {
   c.Oval(50, 50, 40, 10, Green, Black);  // a hill behind
   c.Box(0, 58, 112, 149, Green);         // the meadow
   for (int x = 2; x < 113; x += 6) c.Line(x, 149, x + 2, 143 - x % 5, LightGreen);
+  for (int x : {4, 22, 40, 58, 76, 94}) c.Oval(x, 64, 10, 6, Green, Black);  // bushes
+  for (int x : {10, 48, 88}) c.Dot(x, 62, LightMagenta);
+  if (!with_log) return;
   c.Box(30, 88, 80, 92, Brown);  // the fallen log the bun rolls along
   c.Line(30, 88, 80, 88, Black), c.Line(30, 92, 80, 92, Black);
   c.Box(81, 80, 92, 96, Brown);  // the stump
   c.Oval(86, 80, 6, 2, LightRed, Black);
   c.Dot(86, 80, Brown);
-  for (int x : {4, 22, 40, 58, 76, 94}) c.Oval(x, 64, 10, 6, Green, Black);  // bushes
-  for (int x : {10, 48, 88}) c.Dot(x, 62, LightMagenta);
 }
 
 void DrawBird(Canvas& c, int wings) {
@@ -533,66 +534,90 @@ Canvas Clearing(const ClearingScene& scene) {
 // --- The end: the fox's big head in the clearing --------------------------------
 
 struct EndingScene {
-  int mouth = 0;     // 0 smiling, 1 and 2 talking (frames 55, 56)
-  int jaw = -1;      // -1 closed, 0 wide open with the bun in the air, 1..4 closing
-  int tongue = -1;   // licking her lips: 0..3
-  int the_end = -1;  // the letters of the end: 0..2
+  int tail = 0;      // her tail at the bottom: 0, 1, 2 (frames 55, 56 sweep it)
+  int jaw = -1;      // -1 closed with the bun on her nose; 0 wide open, 1..4 closing
+  int tongue = -1;   // licking her chops: 0..3
+  int the_end = -1;  // the end written in the sky: 0..2 (the stars twinkle)
 };
+
+// The fox's big head in profile, her snout pointing up to the right. The
+// jaw moves only within lines 56..81 and columns 0..88, where frames 59 to
+// 63 repaint; her tongue only within lines 85..97 (frames 64, 70 to 72).
+void DrawFoxHead(Canvas& c, const EndingScene& scene) {
+  // The tail, low on the right (frames 55 and 56 sweep it).
+  const int sweep = scene.tail * 6;
+  c.Oval(92 - sweep / 2, 134 - sweep, 18, 9, Red, Black);
+  c.Oval(104 - sweep / 2, 130 - sweep, 6, 5, White);
+  // Chest and shoulders.
+  c.Oval(34, 128, 30, 20, LightRed, Black);
+  c.Oval(40, 132, 16, 12, White);
+  // Ears.
+  c.Triangle(10, 72, 15, 44, 30, 66, LightRed);
+  c.Triangle(14, 68, 16, 52, 26, 65, Black);
+  c.Triangle(26, 66, 34, 42, 46, 68, LightRed);
+  c.Triangle(30, 65, 34, 50, 41, 66, Black);
+  // Head, cheek fur, eye.
+  c.Oval(30, 86, 26, 21, LightRed, Black);
+  c.Oval(26, 75, 17, 7, Red);
+  c.Triangle(6, 88, 28, 106, 9, 103, White);
+  c.Oval(38, 100, 15, 7, White);
+  c.Oval(36, 80, 5, 4, LightGreen, Black);
+  c.Box(36, 77, 36, 83, Black);
+  c.Line(29, 73, 43, 75, Black);
+  // The shadow under her snout (frame 60 draws it back with a black line).
+  c.Line(60, 82, 88, 82, Black);
+  // Upper snout, from her brow to the nose tip, nearly level.
+  c.Triangle(44, 58, 88, 60, 50, 70, LightRed);
+  c.Triangle(88, 60, 88, 64, 50, 70, LightRed);
+  c.Line(44, 58, 88, 60, Black);
+  c.Oval(87, 62, 2, 2, Black);
+  // Lower jaw: shut along the snout, or dropped open (0) and closing.
+  const int open = scene.jaw < 0 ? 0 : 4 - scene.jaw;  // 4 wide .. 0 shut
+  const int tip_x = 86 - open * 2, tip_y = 66 + open * 4;
+  if (open > 0) {
+    c.Triangle(50, 70, 88, 64, tip_x, tip_y, Black);  // inside her mouth
+    c.Triangle(56, 70, 84, 66, tip_x - 3, tip_y - 2, Red);
+    for (int x : {62, 70, 78}) c.Dot(x, 67 - (x - 62) / 8, White);  // teeth
+  }
+  c.Triangle(50, 70, tip_x, tip_y, 52, 78, LightRed);
+  c.Triangle(52, 78, tip_x, tip_y, tip_x - 10, std::min(tip_y + 4, 81), LightRed);
+  c.Line(50, 70, tip_x, tip_y, Black);
+  c.Line(52, 78, tip_x - 10, std::min(tip_y + 4, 81), Black);
+  for (int whisker : {0, 3, 6}) c.Line(56, 88 + whisker, 76, 86 + whisker * 2, DarkGray);
+  // The bun: on her nose, then thrown up and falling into her mouth.
+  if (scene.jaw < 0) {
+    Bun(c, 84, 52, 7, 0, 1);
+  } else if (scene.jaw < 4) {
+    Bun(c, 80 - scene.jaw * 7, 72 - scene.jaw, 5, scene.jaw, 2);  // in, down her throat
+  }
+  if (scene.tongue >= 0) {  // licking her chops
+    const int x = 50 + scene.tongue * 7;
+    c.Oval(x, 90, 4, 3, LightMagenta, Red);
+  }
+}
 
 Canvas Ending(const EndingScene& scene) {
   Canvas c(113, 150, Black);
-  ClearingBackground(c);
+  ClearingBackground(c, false);
   DrawBird(c, 0);
-  // The fox's head, snout up to the right, filling the scene.
-  c.Triangle(8, 34, 18, 70, 34, 52, LightRed);  // ears
-  c.Triangle(12, 42, 18, 64, 28, 54, Black);
-  c.Oval(40, 100, 34, 32, LightRed, Black);  // head
-  c.Oval(40, 80, 26, 10, Red);               // darker fur on top of the head
-  c.Oval(44, 126, 22, 16, White);            // cheek fur
-  c.Triangle(8, 112, 22, 100, 20, 128, White);
-  c.Oval(26, 90, 6, 5, LightGreen, Black);  // a sly eye
-  c.Box(26, 87, 27, 93, Black);
-  c.Line(18, 82, 34, 85, Black);  // her brow
-  for (int whisker : {0, 4, 8}) c.Line(58, 98 + whisker, 78, 94 + whisker * 2, DarkGray);
-  if (scene.jaw < 0) {
-    // Snout up to the right; the bun on the tip of her nose.
-    c.Triangle(46, 70, 104, 44, 62, 96, LightRed);
-    c.Line(46, 70, 104, 44, Black), c.Line(104, 44, 62, 96, Black);
-    c.Oval(103, 44, 3, 3, Black);
-    Bun(c, 100, 34, 7, 0, 1);
-    const int open = scene.mouth;  // her smile and what she says
-    c.Line(60, 96 + open, 90, 70 + open * 2, Black);
-    if (open > 0) c.Triangle(62, 96, 90, 70, 88, 72 + open * 3, Red);
-  } else {
-    // The jaw: upper snout up, lower snout down, the bun falling in.
-    const int shut = scene.jaw;  // 0 wide .. 4 shut
-    c.Triangle(46, 70, 104, 48 + shut * 4, 56, 64, LightRed);
-    c.Line(46, 70, 104, 48 + shut * 4, Black);
-    c.Oval(103, 48 + shut * 4, 3, 3, Black);
-    c.Triangle(56, 66, 104, 66 + (4 - shut) * 5, 62, 82, LightRed);
-    c.Triangle(58, 67, 98, 64 + shut * 3, 96, 64 + (4 - shut) * 4, Red);
-    if (shut < 4) Bun(c, 88 - shut * 4, 63 + shut * 3, 6, shut, 2);  // falling in
-  }
-  if (scene.tongue >= 0) {  // licking her lips
-    const int x = 62 + scene.tongue * 6;
-    c.Oval(x, 90, 4, 3, LightMagenta, Red);
-  }
+  DrawFoxHead(c, scene);
   if (scene.the_end >= 0) {  // the end, written in the sky
     c.Box(0, 0, 112, 39, Blue);
-    for (int x = 3; x < 113; x += 11)
+    for (int x = 3; x < 113; x += 11) {
       c.Dot(x, 3 + x % 13 * 2, (x + scene.the_end) % 3 ? White : LightCyan);
+    }
     const std::string_view word = "KOHEC";
-    const int shown = 5;  // the stars twinkle from one frame to the next
-    // Letters drawn three times as large.
-    for (int i = 0; i < static_cast<int>(word.size()) && i < shown; ++i) {
+    for (int i = 0; i < static_cast<int>(word.size()); ++i) {
       Canvas small(5, 7, Black);
       Letter(small, word[i], 0, 0, Yellow);
-      for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 5; ++x)
-          if (small.at(x, y) == Yellow)
+      for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 5; ++x) {
+          if (small.at(x, y) == Yellow) {
             c.Box(14 + i * 18 + x * 3, 10 + y * 3, 16 + i * 18 + x * 3, 12 + y * 3, Yellow);
+          }
+        }
+      }
     }
-    Bun(c, 106, 33, 4, scene.the_end, 0);
   }
   return c;
 }

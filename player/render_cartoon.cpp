@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
       const int top = geometry.y >= 340 ? 340 : 0;
       Image screen(640, 480, 0);
       if (BaseOf(geometry.frame) != 0) Place(screen, BaseOf(geometry.frame), 0, 0);
+      // After the jaws have shut: the lips are licked and the end written.
+      if (geometry.frame >= 64) Place(screen, 63, 0, 0);
       Place(screen, geometry.frame, 0, 0);
       for (int y = 0; y < 150 && top + y < 480; ++y)
         for (int x = 0; x < 113; ++x) cell.Dot(x, y, screen.pixels[(top + y) * 640 + 527 + x]);
