@@ -1,15 +1,14 @@
 // Renders the built-in pictures for people to look at: a contact sheet of
 // every frame (each band drawn over the full picture it repaints) and the
-// screen after a dozen moments of the script. Writes indexed PNG files.
-#include <png.h>
-
+// screen after a dozen moments of the script, as indexed PNG files.
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "export.h"
 #include "frame_geometry.h"
 #include "image_store.h"
-#include "palette.h"
 #include "script.h"
 
 namespace {
@@ -67,35 +66,14 @@ void Number(Image& image, int number, int left, int top) {
 }
 
 bool WritePng(const Image& image, int scale, const std::string& name) {
-  FILE* file = std::fopen(name.c_str(), "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, image.width * scale, image.height * scale, 4, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[16];
-  for (int i = 0; i < 16; ++i) {
-    colours[i] = {gfx::kStandardPalette[i].red, gfx::kStandardPalette[i].green,
-                  gfx::kStandardPalette[i].blue};
-  }
-  png_set_PLTE(png, info, colours, 16);
-  png_write_info(png, info);
-  png_set_packing(png);
-  std::vector<png_byte> row(image.width * scale);
-  for (int y = 0; y < image.height * scale; ++y) {
-    for (int x = 0; x < image.width * scale; ++x)
-      row[x] = image.pixels[(y / scale) * image.width + x / scale];
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  viewer::Pixels pixels{image.width * scale, image.height * scale, {}};
+  for (int y = 0; y < pixels.height; ++y)
+    for (int x = 0; x < pixels.width; ++x)
+      pixels.colours.push_back(image.pixels[(y / scale) * image.width + x / scale]);
+  const auto png = viewer::EncodePng(pixels);
+  std::ofstream out(name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  return !png.empty() && static_cast<bool>(out);
 }
 
 // The full picture a band frame repaints.

@@ -27,33 +27,31 @@ std::uint32_t Rgb(int colour) {
   return std::uint32_t{c.red} << 16 | c.green << 8 | c.blue;
 }
 
-// The X window of the GLYADELO that has just started.
-std::string FindWindow() {
+// The X window of the program `name` that has just started.
+std::string FindWindow(const std::string& name = "GLYADELO") {
   std::string window =
-      e2e::Capture("timeout 10 xdotool search --sync --onlyvisible --class '^GLYADELO$'");
+      e2e::Capture("timeout 10 xdotool search --sync --onlyvisible --class '^" + name + "$'");
   window = window.substr(0, window.find('\n'));
   EXPECT_FALSE(window.empty());
   return window;
 }
 
-// Shows `picture` in GLYADELO's window, takes a screenshot, then types a key
-// into the window; checks the exit code and counts the pixels that differ
-// from `expected` (scaled by the window's whole-number factor).
-int WrongPixels(const TempFolder& folder, const std::string& picture,
-                const host::Screen& expected) {
-  e2e::Options options;
-  options.folder = folder.path();
-  options.args = {picture};
+// Runs `program` with `args` in `folder`, takes a screenshot of its window
+// after `shown_after`, then types a key into it; checks the exit code and
+// counts the pixels that differ from `expected` (scaled by the window's
+// whole-number factor).
+int WrongPixels(const TempFolder& folder, const std::string& program, std::vector<std::string> args,
+                std::chrono::milliseconds shown_after, const host::Screen& expected) {
+  e2e::Options options = e2e::InFolder(folder.path(), std::move(args));
   options.pseudo_terminal = false;
-  e2e::Process viewer("GLYADELO", options);
-
-  const std::string window = FindWindow();
+  e2e::Process process(program, options);
+  const std::string window = FindWindow(program);
   if (window.empty()) return -1;
-  std::this_thread::sleep_for(700ms);  // drawn and shown at the key wait
+  std::this_thread::sleep_for(shown_after);
   const auto shot = folder.path() / "shot.xwd";
   std::system(("xwd -silent -id " + window + " -out " + shot.string()).c_str());
   std::system(("xdotool windowfocus --sync " + window + " key space").c_str());
-  EXPECT_EQ(viewer.Wait(10s), 0);
+  EXPECT_EQ(process.Wait(10s), 0);
 
   const auto image = e2e::ReadXwd(shot);
   EXPECT_TRUE(image.has_value());
@@ -67,7 +65,7 @@ int WrongPixels(const TempFolder& folder, const std::string& picture,
       if (image->pixels[y * image->width + x] != Rgb(colour)) ++wrong;
     }
   }
-  if (wrong != 0) e2e::WritePpm(*image, "/tmp/glyadelo-window.ppm");
+  if (wrong != 0) e2e::WritePpm(*image, "/tmp/" + program + "-window.ppm");
   return wrong;
 }
 
@@ -82,8 +80,8 @@ class GlyadeloWindow : public testing::Test {
 
 TEST_F(GlyadeloWindow, ShowsThePicturePixelForPixelAndEndsOnAKey) {
   testing_support::WriteFile(folder_.path() / "PIC.BMX", fixtures::PictureFile());
-  EXPECT_EQ(WrongPixels(folder_, "PIC.BMX", fixtures::PictureScreen()), 0)
-      << "screenshot left in /tmp/glyadelo-window.ppm";
+  EXPECT_EQ(WrongPixels(folder_, "GLYADELO", {"PIC.BMX"}, 700ms, fixtures::PictureScreen()), 0)
+      << "screenshot left in /tmp/GLYADELO-window.ppm";
 }
 
 TEST_F(GlyadeloWindow, ShowsABmpConvertedByRastron1ThroughTheColourMap) {
@@ -102,8 +100,8 @@ TEST_F(GlyadeloWindow, ShowsABmpConvertedByRastron1ThroughTheColourMap) {
       expected[(479 - row) * host::kScreenWidth + x] = fixtures::kMap[index(x, row)];
     }
   }
-  EXPECT_EQ(WrongPixels(folder_, "SLON.BMX", expected), 0)
-      << "screenshot left in /tmp/glyadelo-window.ppm";
+  EXPECT_EQ(WrongPixels(folder_, "GLYADELO", {"SLON.BMX"}, 700ms, expected), 0)
+      << "screenshot left in /tmp/GLYADELO-window.ppm";
 }
 
 TEST_F(GlyadeloWindow, AReadOnlyPictureIsShown) {
@@ -184,31 +182,9 @@ host::Screen ScreenAfterTheShow() {
 using KolobrodWindow = GlyadeloWindow;  // the same display and driver file
 
 TEST_F(KolobrodWindow, PlaysTheShowAndEndsOnAKey) {
-  e2e::Options options = e2e::InFolder(folder_.path());
-  options.pseudo_terminal = false;
-  e2e::Process player("KOLOBROD", options);
-  std::string window =
-      e2e::Capture("timeout 10 xdotool search --sync --onlyvisible --class '^KOLOBROD$'");
-  window = window.substr(0, window.find('\n'));
-  ASSERT_FALSE(window.empty());
   // Calibration (1 to 2 s), then 34.7 s of the show.
-  std::this_thread::sleep_for(38s);
-  const auto shot = folder_.path() / "shot.xwd";
-  std::system(("xwd -silent -id " + window + " -out " + shot.string()).c_str());
-  std::system(("xdotool windowfocus --sync " + window + " key space").c_str());
-  EXPECT_EQ(player.Wait(10s), 0);
-  const auto image = e2e::ReadXwd(shot);
-  ASSERT_TRUE(image.has_value());
-  const int scale = image->width / host::kScreenWidth;
-  ASSERT_GE(scale, 1);
-  const host::Screen expected = ScreenAfterTheShow();
-  int wrong = 0;
-  for (int y = 0; y < image->height; ++y)
-    for (int x = 0; x < image->width; ++x)
-      if (image->pixels[y * image->width + x] != Rgb(expected[(y / scale) * 640 + x / scale]))
-        ++wrong;
-  if (wrong != 0) e2e::WritePpm(*image, "/tmp/kolobrod-window.ppm");
-  EXPECT_EQ(wrong, 0) << "screenshot left in /tmp/kolobrod-window.ppm";
+  EXPECT_EQ(WrongPixels(folder_, "KOLOBROD", {}, 38s, ScreenAfterTheShow()), 0)
+      << "screenshot left in /tmp/KOLOBROD-window.ppm";
 }
 
 }  // namespace
