@@ -86,8 +86,9 @@ void InitGraph(int& driver, int& mode, std::string_view driver_path) {
   // A driver file in the current folder wins; an installed program also
   // finds the one installed beside it.
   if (path.empty() && !dos::NameExists(name)) {
-    const std::string installed = dos::InstalledDataFolder() + kDriverFileName;
-    if (dos::InstalledDataFolder().size() > 0 && dos::NameExists(installed)) name = installed;
+    const std::string folder = dos::InstalledDataFolder();
+    if (!folder.empty() && dos::NameExists(folder + kDriverFileName))
+      name = folder + kDriverFileName;
   }
   bool too_long = false;
   const auto bytes = dos::ReadSmallFile(name, kDriverFileReadLimit, too_long);

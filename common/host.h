@@ -68,9 +68,8 @@ class Host {
   virtual int TerminationSignal() = 0;
   // True when no key can ever arrive again (input ended and no window is open).
   virtual bool InputEnded() = 0;
-  // The next character of the same input stream for the line reader: keys
-  // already buffered first, then standard input as it is, in the terminal's
-  // own line-editing mode. A line end comes as CR then LF. Empty at the end.
+  // One character of standard input read as it is, in the terminal's own
+  // line-editing mode; a line end comes as CR then LF. Empty at end of input.
   virtual std::optional<std::uint8_t> ReadStdinChar() = 0;
 
   // Monotonic time in microseconds.

@@ -17,7 +17,7 @@
 
 #include "dos.h"
 #include "host.h"
-#include "key_decoder.h"
+#include "monotonic_clock.h"
 #include "program_info.h"
 #include "sdl_backend.h"
 #include "terminal.h"
@@ -27,11 +27,6 @@ namespace {
 
 // A window whose display offers no descriptor to wait on is polled this often.
 constexpr std::int64_t kWindowPollMicros = 10'000;
-
-std::int64_t MonotonicMicros() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 class RealHost final : public Host {
  public:
@@ -66,18 +61,6 @@ class RealHost final : public Host {
   int TerminationSignal() override { return terminal_.TerminationSignal(); }
   bool InputEnded() override { return terminal_.InputEnded() && !sdl_.WindowOpen(); }
   std::optional<std::uint8_t> ReadStdinChar() override {
-    // One input stream: keys already taken in come first, as the line
-    // reader would have seen them.
-    while (!keys_.empty()) {
-      const auto key = static_cast<std::uint8_t>(keys_.front());
-      keys_.erase(0, 1);
-      if (key == 0) {  // an extended key is no text
-        if (!keys_.empty()) keys_.erase(0, 1);
-        continue;
-      }
-      if (key == keys::kEnter) keys_.insert(0, 1, '\n');
-      return key;
-    }
     auto character = terminal_.ReadCookedChar();
     if (terminal_.TakeBreak()) break_pending_ = true;
     return character;
@@ -172,14 +155,6 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
-}  // namespace
-
-std::unique_ptr<Host> MakeRealHost() {
-  return std::make_unique<RealHost>();
-}
-
-namespace {
-
 // "--help" and "--version" as the only word: a modern tool's manners. A file
 // of that name can still be given as "./--help".
 bool AnswerModernOption(std::string_view name, int argc, char** argv) {
@@ -206,6 +181,10 @@ bool AnswerModernOption(std::string_view name, int argc, char** argv) {
 }
 
 }  // namespace
+
+std::unique_ptr<Host> MakeRealHost() {
+  return std::make_unique<RealHost>();
+}
 
 int RunOnRealHost(const char* name, int argc, char** argv, const std::function<void()>& program) {
   OpenClosedStandardDescriptors();

@@ -55,6 +55,7 @@ struct Runtime {
   std::string previous_line;
 
   bool stdin_ended = false;
+  bool line_feed_owed = false;  // an Enter taken from the keys comes as CR, then LF
   bool interrupts_masked = false;
   // How late the last wait woke: the next wait's deadline is that much
   // earlier, so that lateness does not add up over a run of waits.

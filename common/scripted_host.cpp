@@ -76,13 +76,6 @@ bool ScriptedHost::InputEnded() {
 }
 
 std::optional<std::uint8_t> ScriptedHost::ReadStdinChar() {
-  // Keys already taken in come first, as on the real host.
-  if (!buffered_.empty()) {
-    const auto key = static_cast<std::uint8_t>(buffered_.front());
-    buffered_.erase(0, 1);
-    if (key == 13) buffered_.insert(0, 1, '\n');
-    return key;
-  }
   if (stdin_position_ >= stdin_.size()) return std::nullopt;
   return static_cast<std::uint8_t>(stdin_[stdin_position_++]);
 }

@@ -17,6 +17,7 @@
 
 #include "cp866.h"
 #include "key_decoder.h"
+#include "monotonic_clock.h"
 #include "synth.h"
 
 namespace host {
@@ -187,11 +188,6 @@ bool IsInvisibleDriver(const char* driver) {
   return true;
 }
 
-std::int64_t MonotonicMicros() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void SleepMicros(std::int64_t micros) {
   std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
@@ -217,28 +213,27 @@ struct SdlBackend::Window {
     SDL_Surface* surface = Sdl().GetWindowSurface(window);
     if (surface == nullptr) return;
     Sdl().FillRect(surface, nullptr, 0);
-    const SDL_Rect place = Place(surface, kWholeScreen);
-    SDL_Rect whole{0, 0, kScreenWidth, kScreenHeight};
-    Sdl().UpperBlitScaled(picture, &whole, surface, const_cast<SDL_Rect*>(&place));
+    Blit(surface, kWholeScreen);
     Sdl().UpdateWindowSurface(window);
   }
   // Only the part of the picture that changed: a band frame costs its band.
   void Redraw(const Area& changed) {
     SDL_Surface* surface = Sdl().GetWindowSurface(window);
     if (surface == nullptr) return;
-    SDL_Rect from{changed.left, changed.top, changed.right - changed.left + 1,
-                  changed.bottom - changed.top + 1};
-    SDL_Rect to = Place(surface, changed);
-    Sdl().UpperBlitScaled(picture, &from, surface, &to);
-    to = Place(surface, changed);
-    Sdl().UpdateWindowSurfaceRects(window, &to, 1);
+    SDL_Rect shown = Blit(surface, changed);
+    Sdl().UpdateWindowSurfaceRects(window, &shown, 1);
   }
-  static SDL_Rect Place(const SDL_Surface* surface, const Area& area) {
+  // Copies `area` of the picture to its place in the window; gives that place.
+  SDL_Rect Blit(SDL_Surface* surface, const Area& area) {
     const int scale = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
     const int left = (surface->w - kScreenWidth * scale) / 2;
     const int top = (surface->h - kScreenHeight * scale) / 2;
-    return {left + area.left * scale, top + area.top * scale, (area.right - area.left + 1) * scale,
-            (area.bottom - area.top + 1) * scale};
+    SDL_Rect from{area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1};
+    const SDL_Rect place{left + from.x * scale, top + from.y * scale, from.w * scale,
+                         from.h * scale};
+    SDL_Rect to = place;  // the blit clips it
+    Sdl().UpperBlitScaled(picture, &from, surface, &to);
+    return place;
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include "cp866.h"
 #include "dos.h"
+#include "key_decoder.h"
 #include "number_reader.h"
 #include "runtime.h"
 
@@ -197,15 +198,11 @@ bool KeyWaiting() {
   if (runtime.graphics.dirty_since_poll) runtime.empty_polls = 0;
   runtime.graphics.dirty_since_poll = false;
   if (++runtime.empty_polls > kFreePolls) {
-    if (runtime.host.InputEnded()) {
-      // No key can come any more: the wait ends as after Ctrl-Break.
-      if (runtime.empty_polls > kPollsBeforeGivingUp) detail::BreakOut();
-      runtime.host.WaitUntil(runtime.host.Now() + kPollPauseMicros, true);
-    } else if (runtime.empty_polls > kPollsBeforeSleeping) {
-      runtime.host.WaitUntil(INT64_MAX, true);
-    } else {
-      runtime.host.WaitUntil(runtime.host.Now() + kPollPauseMicros, true);
-    }
+    const bool ended = runtime.host.InputEnded();
+    // No key can come any more: the wait ends as after Ctrl-Break.
+    if (ended && runtime.empty_polls > kPollsBeforeGivingUp) detail::BreakOut();
+    const bool asleep = !ended && runtime.empty_polls > kPollsBeforeSleeping;
+    runtime.host.WaitUntil(asleep ? INT64_MAX : runtime.host.Now() + kPollPauseMicros, true);
   }
   runtime.host.GatherKeys();
   return runtime.host.KeyBuffered();
@@ -238,12 +235,35 @@ std::int32_t ConReadNumber() {
   return result.valid ? result.value : 0;
 }
 
+namespace {
+
+// Keys already taken in (by a key poll or a drain), as the line reader
+// would have seen them: one input stream, whichever service reads it.
+std::optional<std::uint8_t> TakeBufferedLineChar(Runtime& runtime) {
+  if (runtime.line_feed_owed) {
+    runtime.line_feed_owed = false;
+    return std::uint8_t{'\n'};
+  }
+  while (auto key = runtime.host.TakeKey()) {
+    if (*key == 0) {  // an extended key is no text
+      runtime.host.TakeKey();
+      continue;
+    }
+    if (*key == keys::kEnter) runtime.line_feed_owed = true;
+    return key;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::uint8_t ConReadChar() {
   Runtime& runtime = Current();
   runtime.empty_polls = 0;
   if (runtime.stdin_ended) return 26;
   detail::BeforeWaiting();
-  auto character = runtime.host.ReadStdinChar();
+  auto character = TakeBufferedLineChar(runtime);
+  if (!character) character = runtime.host.ReadStdinChar();
   detail::CheckBreak();
   if (!character) {
     // DOS hands out Ctrl-Z at the end of a file read as text.

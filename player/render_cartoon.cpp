@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "draw_sprite.h"
 #include "export.h"
 #include "frame_geometry.h"
-#include "image_store.h"
+#include "frames.h"
 #include "script.h"
 
 namespace {
@@ -22,30 +23,28 @@ struct Image {
   }
 };
 
-// Draws a frame's picture as the player does: rows from the bottom line up,
-// runs of the cut-off colour left out.
-void Draw(Image& image, int frame, int left, int bottom) {
-  const auto geometry = player::GeometryOf(frame);
-  if (!geometry) return;
-  std::size_t at = player::kFrameOffsets[frame];
-  for (int row = 0; row < geometry->height && bottom - row >= 0; ++row) {
-    const int runs = player::ImageByte(at) << 8 | player::ImageByte(at + 1);
-    at += 2;
-    int x = left;
-    for (int i = 0; i < runs; ++i, ++at) {
-      const std::uint8_t run = player::ImageByte(at);
-      const int length = (run >> 4) + 1;
-      if ((run & 15) != geometry->cut_off)
-        for (int k = 0; k < length; ++k) image.Dot(x + k, bottom - row, run & 15);
-      x += length;
-    }
+// The player's own drawing (its catalogue and DrawRows), with a pen that
+// draws on an image instead of the screen.
+struct ImagePen {
+  Image& image;
+  int colour = 0, x = 0, y = 0;
+  void SetColour(int new_colour) { colour = new_colour; }
+  void MoveTo(int to_x, int to_y) { x = to_x, y = to_y; }
+  void LineTo(int to_x, int) {  // the pictures' runs are all horizontal
+    for (int column = x; column <= to_x; ++column) image.Dot(column, y, colour);
   }
+};
+
+void Draw(Image& image, int frame, int left, int bottom) {
+  const player::CatalogueEntry& entry = player::kFrameCatalogue[frame];
+  ImagePen pen{image};
+  player::DrawRows(player::ImageByte, pen, entry.offset, entry.height, left, bottom, entry.cut_off);
 }
 
 void Place(Image& image, int frame, int x, int y) {
-  const auto geometry = player::GeometryOf(frame);
-  if (geometry->x != player::kCaller) x = geometry->x, y = geometry->y;
-  if (frame == 60) {
+  const player::CatalogueEntry& entry = player::kFrameCatalogue[frame];
+  if (entry.x != player::kCaller) x = entry.x, y = entry.y;
+  if (entry.black_line_first) {
     for (int column = 608; column <= 613; ++column) image.Dot(column, 82, 0);
   }
   Draw(image, frame, x, y);

@@ -148,6 +148,18 @@ std::optional<int> Process::Wait(std::chrono::milliseconds limit) {
   return exit_code_;
 }
 
+std::string AsNobodyWhenRoot(Options& options, const std::filesystem::path& folder,
+                             const std::string& program) {
+  if (geteuid() != 0) return program;
+  std::filesystem::permissions(folder, std::filesystem::perms(0755));
+  std::filesystem::copy_file(BinPath(program), folder / program);
+  options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  // Nobody may not reach the sanitizers' suppression file in the build's folder.
+  options.unset.push_back("LSAN_OPTIONS");
+  options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  return (folder / program).string();
+}
+
 std::string Capture(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");

@@ -57,6 +57,12 @@ class Process {
   std::optional<int> exit_code_;
 };
 
+// When the tests run as root, who may write any file, sets `options` to run
+// `program` as the user nobody, from a copy in `folder` that nobody can
+// reach; gives what to start (the program's own name otherwise).
+std::string AsNobodyWhenRoot(Options& options, const std::filesystem::path& folder,
+                             const std::string& program);
+
 // Runs a shell command and gives its standard output.
 std::string Capture(const std::string& command);
 

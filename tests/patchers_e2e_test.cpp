@@ -2,7 +2,6 @@
 // save files filled with known bytes: what the screen showed, exactly, and
 // every byte of every file afterwards.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -68,17 +67,9 @@ Outcome Session(const std::string& program, const std::vector<SaveFile>& files,
   for (const SaveFile& file : files)
     WriteFile(folder.path() / file.name, Bytes(file.size, file.fill));
   e2e::Options options = e2e::InFolder(folder.path());
-  std::string binary = program;
-  if (unprivileged && geteuid() == 0) {
-    // Root may write a read-only file: run as nobody, from a copy it can reach.
-    std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
-    std::filesystem::copy_file(e2e::BinPath(program), folder.path() / program);
-    binary = (folder.path() / program).string();
-    options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    // Nobody may not reach the sanitizers' suppression file in the build's folder.
-    options.unset = {"LSAN_OPTIONS"};
-    options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-  }
+  // Root may write a read-only file: such a session runs as nobody.
+  const std::string binary =
+      unprivileged ? e2e::AsNobodyWhenRoot(options, folder.path(), program) : program;
   e2e::Process process(binary, options);
   for (const Step& step : steps) {
     if (!process.Answer(step.shown, step.typed)) {

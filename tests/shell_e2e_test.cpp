@@ -214,7 +214,9 @@ TEST(Bmn2png, BmpRoundTripsThroughTheConverters) {
 
 std::pair<int, int> PngSize(const Bytes& png) {
   if (png.size() < 24) return {0, 0};
-  const auto word = [&](int at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+  const auto word = [&](int at) {
+    return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+  };
   return {word(16), word(20)};
 }
 

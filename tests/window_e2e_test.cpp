@@ -1,7 +1,6 @@
 // GLYADELO in a real X window (the test command runs Xvfb): what the window
 // shows, pixel for pixel, and a key typed into it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -111,16 +110,8 @@ TEST_F(GlyadeloWindow, AReadOnlyPictureIsShown) {
                                             std::filesystem::perms::group_read |
                                             std::filesystem::perms::others_read);
   e2e::Options options = e2e::InFolder(folder_.path(), {"PIC.BMX"});
-  std::string binary = "GLYADELO";
-  if (geteuid() == 0) {
-    // Root may write any file: the user nobody may not.
-    std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
-    std::filesystem::copy_file(e2e::BinPath("GLYADELO"), folder_.path() / "GLYADELO");
-    binary = (folder_.path() / "GLYADELO").string();
-    options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    options.unset = {"LSAN_OPTIONS"};
-    options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-  }
+  // Root may write any file: the user nobody may not.
+  const std::string binary = e2e::AsNobodyWhenRoot(options, folder_.path(), "GLYADELO");
   e2e::Process viewer(binary, options);
   const std::string window = FindWindow();
   ASSERT_FALSE(window.empty()) << viewer.output();

@@ -1,0 +1,15 @@
+// The real host's one monotonic clock, in microseconds: the program's waits
+// and the sound device's requests are timed by the same clock.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace host {
+
+inline std::int64_t MonotonicMicros() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace host
