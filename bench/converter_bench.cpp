@@ -1,11 +1,15 @@
-// PERELIVA's conversion path (the dialogue answered, then the whole file
-// converted) on 8000 x 8000 BMP files, side by side with ImageMagick writing an
-// RLE-compressed BMP from the same file with its stock settings.
+// PERELIVA's conversion of 8000 x 8000 BMP files of each kind of content,
+// run in a pseudo-terminal as a person runs it (each question answered once
+// it is asked), side by side with ImageMagick writing an RLE-compressed BMP
+// from the same file and with `cat` reading it.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,12 +22,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kSide = 8000;
+constexpr int kRuns = 5;
 constexpr char kImageMagick[] = "/usr/bin/convert-im6.q16";
 
 struct Run {
   double seconds = 0;
-  long peak_kilobytes = 0;             // the whole process's peak
-  long conversion_peak_kilobytes = 0;  // the peak when the conversion had ended
+  long peak_kilobytes = 0;  // when the conversion had ended
   bool ok = false;
 };
 
@@ -40,31 +44,49 @@ long PeakSoFar(pid_t process) {
   return kilobytes;
 }
 
-// Runs PERELIVA, answering each question once it is asked; the time runs
-// from the last answer to the closing line.
-Run Pereliva(const std::filesystem::path& folder, const std::string& picture) {
-  int keys[2], screen[2];
-  if (pipe(keys) != 0 || pipe(screen) != 0) return {};
+// The time a command takes, from start to exit.
+double TimeCommand(const std::filesystem::path& folder, const std::vector<std::string>& words,
+                   const char* output) {
+  const auto start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    dup2(keys[0], STDIN_FILENO);
-    dup2(screen[1], STDOUT_FILENO);
-    close(keys[1]);
-    close(screen[0]);
     if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("LANG", "C.UTF-8", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (output != nullptr) {
+      const int descriptor = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(descriptor, STDOUT_FILENO);
+    }
+    std::vector<char*> argv;
+    for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// Runs PERELIVA in a pseudo-terminal, answering each question once it is
+// asked; the time runs from the last answer to the closing line.
+Run Pereliva(const std::filesystem::path& folder, const std::string& picture, int cut_off) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+  if (child < 0) return {};
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
     const std::string path = std::string(BIN_DIR) + "/PERELIVA";
     execl(path.c_str(), path.c_str(), picture.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  close(keys[0]);
-  close(screen[1]);
   std::string shown;
   const auto wait_for = [&](const std::string& text) {
     char bytes[4096];
     while (shown.find(text) == std::string::npos) {
-      const ssize_t got = read(screen[0], bytes, sizeof bytes);
+      const ssize_t got = read(terminal, bytes, sizeof bytes);
       if (got <= 0) return false;
       shown.append(bytes, static_cast<std::size_t>(got));
     }
@@ -72,91 +94,110 @@ Run Pereliva(const std::filesystem::path& folder, const std::string& picture) {
   };
   const auto answer = [&](const std::string& prompt, const std::string& typed) {
     if (!wait_for(prompt)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a person is slower
-    return write(keys[1], typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a person is slower
+    return write(terminal, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
   };
   Run run;
-  const std::string size = std::to_string(kSide) + "\n";
-  bool answered = answer("3 - НЕТ", "1") && answer("ПО ГОРИЗОНТАЛИ\n\n", size) &&
-                  answer("ПО ВЕРТИКАЛИ\n\n", size) && answer("= 1 ДЫРА)\n\n", "0\n") &&
-                  answer("ЕСЛИ ИСПОЛЬЗУЕТСЯ.\n\n", "1");
+  const std::string side = std::to_string(kSide) + "\r";
+  bool answered = answer("3 - НЕТ", "1") && answer("ПО ГОРИЗОНТАЛИ", side) &&
+                  answer("ПО ВЕРТИКАЛИ", side) && answer("= 1 ДЫРА)", "0\r");
+  if (cut_off < 0) {
+    answered = answered && answer("ЕСЛИ ИСПОЛЬЗУЕТСЯ.", "1");
+  } else {
+    answered = answered && answer("ЕСЛИ ИСПОЛЬЗУЕТСЯ.", "3") &&
+               answer("(В ПАСКАЛЕВСКОМ ФОРМАТЕ).", std::to_string(cut_off) + "\r");
+  }
   const auto start = Clock::now();
   if (answered && wait_for("ГОТОВО.")) {
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.conversion_peak_kilobytes = PeakSoFar(child);
+    run.peak_kilobytes = PeakSoFar(child);
     run.ok = true;
   }
-  close(keys[1]);
+  wait_for("\x01");  // the rest, until the program closes the terminal
   int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  close(screen[0]);
-  run.peak_kilobytes = usage.ru_maxrss;
+  waitpid(child, &status, 0);
+  close(terminal);
   run.ok = run.ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
 
-Run ImageMagick(const std::filesystem::path& folder, const std::string& picture) {
-  Run run;
-  const auto start = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    execl(kImageMagick, kImageMagick, picture.c_str(), "-compress", "RLE", "magick-out.bmp",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.peak_kilobytes = usage.ru_maxrss;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
-
-// The fastest of a few runs, with the peaks of the last.
-template <typename Runner>
-Run Best(Runner runner, int runs) {
-  Run best;
-  for (int i = 0; i < runs; ++i) {
-    const Run run = runner();
-    if (!run.ok) return run;
-    if (!best.ok || run.seconds < best.seconds) best = run;
-    best.peak_kilobytes = run.peak_kilobytes;
-    best.conversion_peak_kilobytes = run.conversion_peak_kilobytes;
-  }
-  return best;
-}
+struct Case {
+  const bench::ContentKind* kind;
+  int cut_off;  // a console colour, or -1 when the cut-off colour is not used
+  const char* note;
+};
 
 }  // namespace
 
-int main() {
+// With numbers on the command line, only those rows of the table are run.
+int main(int argc, char** argv) {
   const auto folder = std::filesystem::temp_directory_path() / "converter-bench";
   std::filesystem::create_directories(folder);
   const bool have_image_magick = std::filesystem::exists(kImageMagick);
-  std::printf("%-11s %8s | %11s %9s %16s %15s | %12s %6s\n", "picture", "input", "PERELIVA", "rate",
-              "peak converting", "peak with tone", "ImageMagick", "ratio");
+  const auto& kinds = bench::kContentKinds;
+  // Colour 13 (light magenta) is in none of the cartoon's strokes, so every
+  // row is searched to its end and packed whole; in random rows colour 0 is
+  // met within a few pixels.
+  const Case cases[] = {
+      {&kinds[0], -1, ""},
+      {&kinds[1], -1, ""},
+      {&kinds[2], -1, ""},
+      {&kinds[3], -1, ""},
+      {&kinds[4], -1, ""},
+      {&kinds[5], -1, ""},
+      {&kinds[3], 13, "cut-off colour 13, absent"},
+      {&kinds[5], 0, "cut-off colour 0"},
+  };
+  std::printf("%-22s %-26s %8s %10s %10s %8s %11s %9s %9s\n", "content", "", "output", "PERELIVA",
+              "rate", "peak", "ImageMagick", "ratio", "vs cat");
   int failures = 0;
-  for (const auto& [name, content] : {std::pair{"REAL.BMP", bench::Content::kRealistic},
-                                      {"RANDOM.BMP", bench::Content::kRandom}}) {
+  for (const Case& c : cases) {
+    const std::string number = std::to_string(&c - cases);
+    if (argc > 1 && std::find(argv + 1, argv + argc, number) == argv + argc) continue;
+    const std::string name = "KIND" + std::to_string(c.kind - kinds) + ".BMP";
     const auto path = folder / name;
-    if (!std::filesystem::exists(path)) bench::WriteBmp(path, kSide, kSide, content);
+    if (c.cut_off < 0) bench::WriteBmp(path, kSide, kSide, c.kind->content);  // made afresh
     const double megabytes = std::filesystem::file_size(path) / 1e6;
-    const Run ours = Best([&] { return Pereliva(folder, name); }, 3);
-    const Run theirs =
-        have_image_magick ? Best([&] { return ImageMagick(folder, name); }, 1) : Run{};
+    const auto output = folder / ("KIND" + std::to_string(c.kind - kinds) + ".BMN");
+
+    // A first conversion each time: the output of the last run is removed
+    // (overwriting a large file costs ext4 a flush of the old one).
+    Run ours;
+    for (int i = 0; i < kRuns; ++i) {
+      std::filesystem::remove(output);
+      const Run run = Pereliva(folder, name, c.cut_off);
+      if (!run.ok) {
+        ours = run;
+        break;
+      }
+      if (!ours.ok || run.seconds < ours.seconds) ours = run;
+    }
     if (!ours.ok) ++failures;
+    const double output_megabytes = ours.ok ? std::filesystem::file_size(output) / 1e6 : 0;
+
+    double cat_seconds = 1e9;
+    for (int i = 0; i < kRuns; ++i) {
+      const double seconds = TimeCommand(folder, {"/bin/cat", name}, "/dev/null");
+      if (seconds > 0) cat_seconds = std::min(cat_seconds, seconds);
+    }
+    double their_seconds = -1;
+    if (have_image_magick) {
+      std::filesystem::remove(folder / "magick-out.bmp");
+      their_seconds =
+          TimeCommand(folder, {kImageMagick, name, "-compress", "RLE", "magick-out.bmp"}, nullptr);
+    }
+
     const double our_rate = megabytes / ours.seconds;
     char their_column[32] = "(not run)", ratio_column[16] = "-";
-    if (theirs.ok) {
-      const double their_rate = megabytes / theirs.seconds;
-      std::snprintf(their_column, sizeof their_column, "%.1f MB/s", their_rate);
-      std::snprintf(ratio_column, sizeof ratio_column, "%.0fx", our_rate / their_rate);
+    if (their_seconds > 0) {
+      std::snprintf(their_column, sizeof their_column, "%.1f MB/s", megabytes / their_seconds);
+      std::snprintf(ratio_column, sizeof ratio_column, "%.0fx", their_seconds / ours.seconds);
     }
-    std::printf("%-11s %5.1f MB | %8.1f ms %4.0f MB/s %13.1f MB %12.1f MB | %12s %6s\n", name,
-                megabytes, ours.seconds * 1e3, our_rate, ours.conversion_peak_kilobytes / 1024.0,
-                ours.peak_kilobytes / 1024.0, their_column, ratio_column);
+    std::printf("%-22s %-26s %5.1f MB %7.1f ms %5.0f MB/s %5.1f MB %11s %9s %8.0f%%\n",
+                c.kind->name, c.note, output_megabytes, ours.seconds * 1e3, our_rate,
+                ours.peak_kilobytes / 1024.0, their_column, ratio_column,
+                100 * cat_seconds / ours.seconds);
+    std::fflush(stdout);
   }
   if (!have_image_magick) std::printf("ImageMagick (%s) is not installed.\n", kImageMagick);
   return failures == 0 ? 0 : 1;

@@ -1,12 +1,15 @@
-// The converters' encoder: rows as a table of worked cases, a comparison with
-// the plain row packer on random rows, and output names.
+// The converters' encoder: rows as a table of worked cases, every kernel of
+// the row packer against the plain encoder on random rows, and output names.
 #include "encoder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 
 #include "fixtures.h"
+#include "row_packer.h"
 #include "test_support.h"
 
 namespace {
@@ -86,35 +89,54 @@ TEST(PackRow, WorkedCases) {
   }
 }
 
-TEST(PackRow, MatchesThePlainPackerOnRandomRows) {
+// Every kernel this processor can run, against the plain encoder that takes
+// one pixel at a time. The pixel bytes are exactly as many as the row
+// touches, so that a kernel reading past them shows under the sanitizers.
+TEST(RowPackerKernels, MatchThePlainEncoderOnRandomRows) {
+  std::vector<const convert::packing::Kernels*> kernels{&convert::packing::PlainKernels()};
+  for (const auto* kernel : convert::packing::VectorKernels()) kernels.push_back(kernel);
   std::mt19937 random(1234);
   for (int trial = 0; trial < 3000; ++trial) {
-    const int width = std::uniform_int_distribution(1, 700)(random);
+    const int width = std::uniform_int_distribution(1, trial % 5 == 0 ? 2000 : 300)(random);
     const int start = std::uniform_int_distribution(0, 1)(random);  // high or low nibble first
     const int cut = std::uniform_int_distribution(-3, 15)(random);
-    // Runs of random lengths, long ones included, so the flat path is used.
+    // Runs of random lengths: single pixels, short runs, and runs long
+    // enough for the flat paths.
+    const int longest = std::array{2, 12, 60, 400}[trial % 4];
     std::vector<int> indices;
     while (static_cast<int>(indices.size()) < width + start) {
-      const int length = std::uniform_int_distribution(1, trial % 3 == 0 ? 3 : 60)(random);
+      const int length = std::uniform_int_distribution(1, longest)(random);
       const int index = std::uniform_int_distribution(0, 15)(random);
       for (int i = 0; i < length; ++i) indices.push_back(index);
     }
     indices.resize(width + start);
     const Bytes pixels = PixelBytes(indices);
-    convert::PixelCounter counter = convert::kFirstPixel + start;
-    convert::RowOut row;
-    const convert::CutOff cut_off{cut >= 0, cut};
-    const auto packed = convert::PackRow(pixels, counter, width, cut_off, row);
-    Bytes expected;
     std::vector<std::uint8_t> colours;
     for (int x = start; x < width + start; ++x) {
       const std::uint8_t colour = fixtures::kMap[indices[x]];
-      if (cut_off.used && colour == cut) break;
+      if (cut >= 0 && colour == cut) break;
       colours.push_back(colour);
     }
+    Bytes expected;
     rle::AppendRow(expected, colours);
-    ASSERT_EQ(Bytes(packed.begin(), packed.end()), expected)
-        << "trial " << trial << " width " << width << " start " << start << " cut " << cut;
+    expected.erase(expected.begin(), expected.begin() + 2);  // the header
+
+    for (const auto* kernel : kernels) {
+      SCOPED_TRACE(testing::Message() << kernel->name << " trial " << trial << " width " << width
+                                      << " start " << start << " cut " << cut);
+      std::size_t pixels_before_cut = static_cast<std::size_t>(width);
+      if (cut >= 0) {
+        const auto index = static_cast<std::uint8_t>(
+            std::find(std::begin(fixtures::kMap), std::end(fixtures::kMap), cut) -
+            std::begin(fixtures::kMap));
+        pixels_before_cut = kernel->find(pixels.data(), start, width, index);
+      }
+      ASSERT_EQ(pixels_before_cut, colours.size());
+      if (colours.empty()) continue;
+      Bytes runs(colours.size() + convert::packing::kRunSlack);
+      runs.resize(kernel->pack(pixels.data(), start, colours.size(), runs.data()));
+      ASSERT_EQ(runs, expected);
+    }
   }
 }
 
