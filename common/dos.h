@@ -95,6 +95,9 @@ struct BinFile {
   // The running program's list of open files, while this one is in it.
   std::vector<BinFile*>* open_files = nullptr;
 };
+// The size of each open file's buffer: reads at least this long go straight
+// to the caller's memory.
+inline constexpr std::size_t kBinBufferBytes = 256 * 1024;
 void BinOpen(BinFile& file, std::string_view name);
 // The same for a file the program only reads: a read-only file or disk is no failure.
 void BinOpenForReading(BinFile& file, std::string_view name);

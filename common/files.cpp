@@ -72,7 +72,7 @@ void Unregister(BinFile& file) {
 // Either bytes read ahead from the file or bytes waiting to be written, both
 // for the stretch of the file that starts at `start`.
 struct BinFile::Buffer {
-  static constexpr std::size_t kCapacity = 256 * 1024;
+  static constexpr std::size_t kCapacity = kBinBufferBytes;
   std::vector<std::uint8_t> bytes;
   std::uint64_t start = 0;
   bool writing = false;

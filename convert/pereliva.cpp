@@ -1,7 +1,9 @@
 // PERELIVA: a 16-colour BMP file of any size to a .BMN picture, after a short dialogue.
 #include "pereliva.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,57 @@ std::int32_t ReadFirstByteNumber() {
   }
 }
 
+// The picture's rows, one after another from the first byte, with the
+// holes between them skipped; the 32-bit read position wraps as the
+// original's does. Rows that lie wholly inside the file are read many at a
+// time, in reads long enough to go straight to our memory; a row that
+// reaches past the end (or wraps) is read alone, so that a short file fails
+// at that row, with the rows before it written, as ever.
+class RowReader {
+ public:
+  RowReader(BinFile& input, const ConvertSettings& settings)
+      : input_(input),
+        position_(static_cast<std::uint32_t>(settings.first_byte)),
+        row_bytes_(settings.row_bytes),
+        stride_(std::size_t{settings.row_bytes} + settings.holes) {
+    file_size_ = BinSize(input);
+    IoCheck();
+  }
+
+  // The next row; `rows_left` counts it.
+  std::span<const std::uint8_t> Next(std::uint32_t rows_left) {
+    if (next_ == rows_in_block_) Fill(rows_left);
+    return std::span(block_).subspan(next_++ * stride_, row_bytes_);
+  }
+
+ private:
+  void Fill(std::uint32_t rows_left) {
+    const std::size_t wanted = std::min<std::size_t>(
+        rows_left, std::max<std::size_t>(1, (kBinBufferBytes + stride_ - 1) / stride_));
+    std::size_t rows = 0;
+    while (rows < wanted && std::uint64_t{position_} + rows * stride_ + row_bytes_ <= file_size_) {
+      ++rows;
+    }
+    rows = std::max<std::size_t>(rows, 1);
+    const std::size_t length = (rows - 1) * stride_ + row_bytes_;
+    block_.resize(rows * stride_);
+    BinSeek(input_, position_);
+    IoCheck();
+    BinRead(input_, std::span(block_).first(length));
+    IoCheck();
+    position_ += static_cast<std::uint32_t>(rows * stride_);
+    rows_in_block_ = rows;
+    next_ = 0;
+  }
+
+  BinFile& input_;
+  std::uint32_t position_;
+  std::size_t row_bytes_, stride_;
+  std::uint64_t file_size_ = 0;
+  std::vector<std::uint8_t> block_;
+  std::size_t rows_in_block_ = 0, next_ = 0;
+};
+
 }  // namespace
 
 void Pereliva() {
@@ -172,19 +225,12 @@ void Pereliva() {
   BinFile output;
   BinCreate(output, output_name);
   IoCheck();
-  // The 32-bit read position wraps as the original's does.
-  auto position = static_cast<std::uint32_t>(settings.first_byte);
-  std::vector<std::uint8_t> row_buffer(settings.row_bytes);
+  RowReader rows(input, settings);
   RowOut row;
   for (std::uint32_t line = 0; line < settings.height; ++line) {
-    BinSeek(input, position);
-    IoCheck();
-    BinRead(input, row_buffer);
-    IoCheck();
-    position += settings.row_bytes;
     PixelCounter counter = kFirstPixel;
-    EncodeRow(row_buffer, counter, settings.width, settings.cut_off, row, output);
-    position += settings.holes;
+    EncodeRow(rows.Next(settings.height - line), counter, settings.width, settings.cut_off, row,
+              output);
   }
   BinClose(output);
   IoCheck();
