@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "background_writer.h"
 #include "dos.h"
 #include "runtime.h"
 
@@ -70,7 +71,10 @@ void Unregister(BinFile& file) {
 }  // namespace
 
 // Either bytes read ahead from the file or bytes waiting to be written, both
-// for the stretch of the file that starts at `start`.
+// for the stretch of the file that starts at `start`. A full buffer of
+// writes is handed on to be written in the background while the next one
+// fills; everything that waits is written, and waited for, before the file
+// is read, measured or closed and before the program waits for the user.
 struct BinFile::Buffer {
   static constexpr std::size_t kCapacity = kBinBufferBytes;
   std::vector<std::uint8_t> bytes;
@@ -79,27 +83,40 @@ struct BinFile::Buffer {
   // A write that failed when handed on early is reported at the file's next
   // write, size or close.
   bool failed = false;
+  // The stretch before `start`, while it is written in the background.
+  std::vector<std::uint8_t> handed;
+  detail::BackgroundWrite background;
 
   Buffer() { bytes.reserve(kCapacity); }
+  ~Buffer() { detail::FinishWrite(background); }
 
   bool Holds(std::uint64_t position) const {
     return !writing && position >= start && position < start + bytes.size();
   }
-  // Writes what waits; false when the file took less than all of it.
+  // Starts writing what waits in the background; false when the write
+  // handed on before this one failed.
+  bool HandOn(int descriptor) {
+    const bool settled = detail::FinishWrite(background);
+    if (!writing || bytes.empty()) return settled;
+    handed.swap(bytes);
+    bytes.clear();
+    bytes.reserve(kCapacity);
+    background.descriptor = descriptor;
+    background.bytes = handed;
+    background.position = start;
+    detail::StartWrite(background);
+    start += handed.size();
+    return settled;
+  }
+  // Writes what waits, after what was handed on; false when the file took
+  // less than all of it.
   bool Flush(int descriptor) {
-    if (!writing) return true;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t put = pwrite(descriptor, bytes.data() + done, bytes.size() - done,
-                                 static_cast<off_t>(start + done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) break;
-      done += static_cast<std::size_t>(put);
-    }
-    const bool complete = done == bytes.size();
+    const bool settled = detail::FinishWrite(background);
+    if (!writing) return settled;
+    const bool complete = detail::WriteAt(descriptor, bytes, start);
     bytes.clear();
     writing = false;
-    return complete;
+    return settled && complete;
   }
 };
 
@@ -306,8 +323,10 @@ void BinWrite(BinFile& file, std::span<const std::uint8_t> bytes) {
   }
   const std::uint64_t at = file.position;
   const bool continues = buffer.writing && buffer.start + buffer.bytes.size() == at;
-  if (!continues || buffer.bytes.size() + bytes.size() > BinFile::Buffer::kCapacity) {
+  if (!continues) {
     if (!buffer.Flush(file.descriptor)) return Fail(kDiskWriteError);
+  } else if (buffer.bytes.size() + bytes.size() > BinFile::Buffer::kCapacity) {
+    if (!buffer.HandOn(file.descriptor)) return Fail(kDiskWriteError);
   }
   if (!buffer.writing) {
     buffer.bytes.clear();  // bytes read ahead may be stale now
@@ -316,7 +335,7 @@ void BinWrite(BinFile& file, std::span<const std::uint8_t> bytes) {
   }
   buffer.bytes.insert(buffer.bytes.end(), bytes.begin(), bytes.end());
   file.position += static_cast<std::uint32_t>(bytes.size());
-  if (buffer.bytes.size() >= BinFile::Buffer::kCapacity && !buffer.Flush(file.descriptor)) {
+  if (buffer.bytes.size() >= BinFile::Buffer::kCapacity && !buffer.HandOn(file.descriptor)) {
     Fail(kDiskWriteError);
   }
 }

@@ -95,4 +95,53 @@ TEST(Files, ReadWriteSeekSizeAndTheirFailures) {
   EXPECT_EQ(ReadFile("OUT.BIN"), (Bytes{1, 9, 3, 4, 5, 0, 0, 7}));
 }
 
+// Writes of many buffers' worth are handed on to be written in the
+// background; whatever the program does next (measure, read, wait for a
+// key, close) finds all of them in the file, in order.
+TEST(Files, LongStreamsOfWritesAreWhollyInTheFileAtEachStep) {
+  TempFolder folder;
+  Bytes written;
+  const auto write_rows = [&](dos::BinFile& file, int rows, std::size_t length = 7001) {
+    for (int i = 0; i < rows; ++i) {
+      Bytes row(length);
+      for (std::size_t j = 0; j < row.size(); ++j) {
+        row[j] = static_cast<std::uint8_t>(written.size() + j * 7 + j / 251);
+      }
+      dos::BinWrite(file, row);
+      dos::IoCheck();
+      written.insert(written.end(), row.begin(), row.end());
+    }
+  };
+  host::ScriptedHost host;
+  Bytes on_disk_at_key_wait, read_back(100000);
+  std::uintmax_t size_at_key_wait = 0;
+  std::uint32_t size = 0;
+  const int exit_code = RunScripted(host, [&] {
+    dos::BinFile file;
+    dos::BinCreate(file, "LONG.BIN");
+    dos::IoCheck();
+    write_rows(file, 150);  // four buffers and some
+    size = dos::BinSize(file);
+    write_rows(file, 1, 8 << 20);  // handed on whole, and still being written
+    dos::KeyWaiting();
+    size_at_key_wait = std::filesystem::file_size("LONG.BIN");
+    on_disk_at_key_wait = ReadFile("LONG.BIN");
+    write_rows(file, 75);
+    dos::BinSeek(file, 250000);  // across a buffer's end
+    dos::BinRead(file, read_back);
+    dos::IoCheck();
+    dos::BinSeek(file, static_cast<std::uint32_t>(written.size()));
+    write_rows(file, 3);
+    dos::BinClose(file);
+    dos::IoCheck();
+  });
+  ASSERT_EQ(exit_code, 0);
+  EXPECT_EQ(size, 150u * 7001);
+  const std::size_t before_key_wait = 150 * 7001 + (8 << 20);
+  EXPECT_EQ(size_at_key_wait, before_key_wait);
+  EXPECT_EQ(on_disk_at_key_wait, Bytes(written.begin(), written.begin() + before_key_wait));
+  EXPECT_EQ(read_back, Bytes(written.begin() + 250000, written.begin() + 350000));
+  EXPECT_EQ(ReadFile("LONG.BIN"), written);
+}
+
 }  // namespace
