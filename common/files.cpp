@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -83,35 +84,48 @@ struct BinFile::Buffer {
   // A write that failed when handed on early is reported at the file's next
   // write, size or close.
   bool failed = false;
-  // The stretch before `start`, while it is written in the background.
-  std::vector<std::uint8_t> handed;
-  detail::BackgroundWrite background;
+  // The stretches before `start` while they are written in the background,
+  // taken in turn: the program goes on filling while a few wait for the
+  // writing thread, so that it waits only when all of them do.
+  static constexpr std::size_t kInFlight = 4;
+  std::array<std::vector<std::uint8_t>, kInFlight> handed;
+  std::array<detail::BackgroundWrite, kInFlight> background;
+  std::size_t next_handed = 0;
 
   Buffer() { bytes.reserve(kCapacity); }
-  ~Buffer() { detail::FinishWrite(background); }
+  ~Buffer() { FinishWrites(); }
 
   bool Holds(std::uint64_t position) const {
     return !writing && position >= start && position < start + bytes.size();
   }
-  // Starts writing what waits in the background; false when the write
-  // handed on before this one failed.
+  // Starts writing what waits in the background; false when a write handed
+  // on before this one failed.
   bool HandOn(int descriptor) {
-    const bool settled = detail::FinishWrite(background);
+    detail::BackgroundWrite& write = background[next_handed];
+    std::vector<std::uint8_t>& stretch = handed[next_handed];
+    const bool settled = detail::FinishWrite(write);
     if (!writing || bytes.empty()) return settled;
-    handed.swap(bytes);
+    stretch.swap(bytes);
     bytes.clear();
     bytes.reserve(kCapacity);
-    background.descriptor = descriptor;
-    background.bytes = handed;
-    background.position = start;
-    detail::StartWrite(background);
-    start += handed.size();
+    write.descriptor = descriptor;
+    write.bytes = stretch;
+    write.position = start;
+    detail::StartWrite(write);
+    start += stretch.size();
+    next_handed = (next_handed + 1) % kInFlight;
+    return settled;
+  }
+  // Waits for every write handed on; false when one failed.
+  bool FinishWrites() {
+    bool settled = true;
+    for (detail::BackgroundWrite& write : background) settled &= detail::FinishWrite(write);
     return settled;
   }
   // Writes what waits, after what was handed on; false when the file took
   // less than all of it.
   bool Flush(int descriptor) {
-    const bool settled = detail::FinishWrite(background);
+    const bool settled = FinishWrites();
     if (!writing) return settled;
     const bool complete = detail::WriteAt(descriptor, bytes, start);
     bytes.clear();
