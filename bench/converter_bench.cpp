@@ -135,9 +135,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   const bool have_image_magick = std::filesystem::exists(kImageMagick);
   const auto& kinds = bench::kContentKinds;
-  // Colour 13 (light magenta) is in none of the cartoon's strokes, so every
-  // row is searched to its end and packed whole; in random rows colour 0 is
-  // met within a few pixels.
+  // Colour 15 (white) is nowhere in the cartoon, so every row is searched to
+  // its end and packed whole; in random rows colour 0 is met within a few
+  // pixels.
   const Case cases[] = {
       {&kinds[0], -1, ""},
       {&kinds[1], -1, ""},
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
       {&kinds[3], -1, ""},
       {&kinds[4], -1, ""},
       {&kinds[5], -1, ""},
-      {&kinds[3], 13, "cut-off colour 13, absent"},
+      {&kinds[3], 15, "cut-off colour 15, absent"},
       {&kinds[5], 0, "cut-off colour 0"},
   };
   std::printf("%-22s %-26s %8s %10s %10s %8s %11s %9s %9s\n", "content", "", "output", "PERELIVA",
