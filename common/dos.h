@@ -105,6 +105,12 @@ void BinCreate(BinFile& file, std::string_view name);
 void BinSeek(BinFile& file, std::uint32_t position);
 void BinRead(BinFile& file, std::span<std::uint8_t> buffer);
 void BinWrite(BinFile& file, std::span<const std::uint8_t> bytes);
+// BinWrite in two steps, for bytes made in place: room for up to `length`
+// (at least 1) bytes at the file's position, empty with the failure code set
+// when BinWrite would fail; then how many of them were filled, which are
+// written as BinWrite writes.
+std::span<std::uint8_t> BinWriteRoom(BinFile& file, std::size_t length);
+void BinWriteFilled(BinFile& file, std::size_t length);
 std::uint32_t BinSize(BinFile& file);
 void BinClose(BinFile& file);
 

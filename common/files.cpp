@@ -9,7 +9,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "background_writer.h"
@@ -71,6 +73,29 @@ void Unregister(BinFile& file) {
 
 }  // namespace
 
+namespace detail {
+
+// An allocator whose resize leaves the new bytes as they are: a write made
+// in place (BinWriteRoom) fills them itself.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+using ByteBuffer = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
+}  // namespace detail
+
 // Either bytes read ahead from the file or bytes waiting to be written, both
 // for the stretch of the file that starts at `start`. A full buffer of
 // writes is handed on to be written in the background while the next one
@@ -78,7 +103,7 @@ void Unregister(BinFile& file) {
 // is read, measured or closed and before the program waits for the user.
 struct BinFile::Buffer {
   static constexpr std::size_t kCapacity = kBinBufferBytes;
-  std::vector<std::uint8_t> bytes;
+  detail::ByteBuffer bytes;
   std::uint64_t start = 0;
   bool writing = false;
   // A write that failed when handed on early is reported at the file's next
@@ -88,9 +113,10 @@ struct BinFile::Buffer {
   // taken in turn: the program goes on filling while a few wait for the
   // writing thread, so that it waits only when all of them do.
   static constexpr std::size_t kInFlight = 4;
-  std::array<std::vector<std::uint8_t>, kInFlight> handed;
+  std::array<detail::ByteBuffer, kInFlight> handed;
   std::array<detail::BackgroundWrite, kInFlight> background;
   std::size_t next_handed = 0;
+  std::size_t room_at = 0;  // where the room given by BinWriteRoom begins
 
   Buffer() { bytes.reserve(kCapacity); }
   ~Buffer() { FinishWrites(); }
@@ -102,7 +128,7 @@ struct BinFile::Buffer {
   // on before this one failed.
   bool HandOn(int descriptor) {
     detail::BackgroundWrite& write = background[next_handed];
-    std::vector<std::uint8_t>& stretch = handed[next_handed];
+    detail::ByteBuffer& stretch = handed[next_handed];
     const bool settled = detail::FinishWrite(write);
     if (!writing || bytes.empty()) return settled;
     stretch.swap(bytes);
@@ -327,31 +353,76 @@ void BinRead(BinFile& file, std::span<std::uint8_t> out) {
   file.position += static_cast<std::uint32_t>(done);
 }
 
-void BinWrite(BinFile& file, std::span<const std::uint8_t> bytes) {
-  if (!IsOpen(file)) return Fail(kFileNotOpen);
-  if (file.read_only) return Fail(kAccessDenied);
+namespace {
+
+// Makes the buffer ready to take `length` more bytes at the file's
+// position; false, with the failure code set, when the write cannot be.
+bool PrepareWrite(BinFile& file, std::size_t length) {
+  if (!IsOpen(file)) {
+    Fail(kFileNotOpen);
+    return false;
+  }
+  if (file.read_only) {
+    Fail(kAccessDenied);
+    return false;
+  }
   BinFile::Buffer& buffer = *file.buffer;
   if (buffer.failed) {
     buffer.failed = false;
-    return Fail(kDiskWriteError);
+    Fail(kDiskWriteError);
+    return false;
   }
   const std::uint64_t at = file.position;
   const bool continues = buffer.writing && buffer.start + buffer.bytes.size() == at;
   if (!continues) {
-    if (!buffer.Flush(file.descriptor)) return Fail(kDiskWriteError);
-  } else if (buffer.bytes.size() + bytes.size() > BinFile::Buffer::kCapacity) {
-    if (!buffer.HandOn(file.descriptor)) return Fail(kDiskWriteError);
+    if (!buffer.Flush(file.descriptor)) {
+      Fail(kDiskWriteError);
+      return false;
+    }
+  } else if (buffer.bytes.size() + length > BinFile::Buffer::kCapacity) {
+    if (!buffer.HandOn(file.descriptor)) {
+      Fail(kDiskWriteError);
+      return false;
+    }
   }
   if (!buffer.writing) {
     buffer.bytes.clear();  // bytes read ahead may be stale now
     buffer.writing = true;
     buffer.start = at;
   }
-  buffer.bytes.insert(buffer.bytes.end(), bytes.begin(), bytes.end());
-  file.position += static_cast<std::uint32_t>(bytes.size());
+  return true;
+}
+
+// The file's position moves past `length` bytes just put in the buffer; a
+// full buffer is handed on.
+void Wrote(BinFile& file, std::size_t length) {
+  file.position += static_cast<std::uint32_t>(length);
+  BinFile::Buffer& buffer = *file.buffer;
   if (buffer.bytes.size() >= BinFile::Buffer::kCapacity && !buffer.HandOn(file.descriptor)) {
     Fail(kDiskWriteError);
   }
+}
+
+}  // namespace
+
+void BinWrite(BinFile& file, std::span<const std::uint8_t> bytes) {
+  if (!PrepareWrite(file, bytes.size())) return;
+  file.buffer->bytes.insert(file.buffer->bytes.end(), bytes.begin(), bytes.end());
+  Wrote(file, bytes.size());
+}
+
+std::span<std::uint8_t> BinWriteRoom(BinFile& file, std::size_t length) {
+  if (!PrepareWrite(file, length)) return {};
+  detail::ByteBuffer& bytes = file.buffer->bytes;
+  const std::size_t filled = bytes.size();
+  bytes.resize(filled + length);
+  file.buffer->room_at = filled;
+  return std::span(bytes.data() + filled, length);
+}
+
+void BinWriteFilled(BinFile& file, std::size_t length) {
+  file.buffer->bytes.resize(file.buffer->room_at + length);
+  Wrote(file, length);
 }
 
 std::uint32_t BinSize(BinFile& file) {

@@ -19,9 +19,18 @@ constexpr PaletteIndices kPaletteIndices;
 
 }  // namespace
 
-std::span<const std::uint8_t> PackRow(std::span<const std::uint8_t> pixel_bytes,
-                                      PixelCounter& counter, std::uint32_t width, CutOff cut_off,
-                                      RowOut& row) {
+namespace {
+
+// The room a packed row may need: its header, a byte a pixel, and the
+// kernel's slack.
+std::size_t RoomForRow(std::uint32_t width) {
+  return std::size_t{width} + 2 + packing::kRunSlack;
+}
+
+// PackRow into `out`, which has RoomForRow(width) bytes; returns the row's
+// length.
+std::size_t PackRowInto(std::uint8_t* out, std::span<const std::uint8_t> pixel_bytes,
+                        PixelCounter& counter, std::uint32_t width, CutOff cut_off) {
   const packing::Kernels& kernels = packing::ChosenKernels();
   // The bytes the row's pixels touch, and where in the first one it starts.
   const std::size_t first_nibble = counter % 2;
@@ -32,20 +41,29 @@ std::span<const std::uint8_t> PackRow(std::span<const std::uint8_t> pixel_bytes,
     pixels =
         kernels.find(bytes.data(), first_nibble, width, kPaletteIndices.of_colour[cut_off.colour]);
   }
-  if (row.bytes.size() < pixels + 2 + packing::kRunSlack) {
-    row.bytes.resize(pixels + 2 + packing::kRunSlack);
-  }
   const std::size_t runs =
-      pixels == 0 ? 0 : kernels.pack(bytes.data(), first_nibble, pixels, row.bytes.data() + 2);
-  row.bytes[0] = static_cast<std::uint8_t>(runs >> 8);
-  row.bytes[1] = static_cast<std::uint8_t>(runs & 0xFF);
+      pixels == 0 ? 0 : kernels.pack(bytes.data(), first_nibble, pixels, out + 2);
+  out[0] = static_cast<std::uint8_t>(runs >> 8);
+  out[1] = static_cast<std::uint8_t>(runs & 0xFF);
   counter += width;
-  return std::span(row.bytes.data(), runs + 2);
+  return runs + 2;
+}
+
+}  // namespace
+
+std::span<const std::uint8_t> PackRow(std::span<const std::uint8_t> pixel_bytes,
+                                      PixelCounter& counter, std::uint32_t width, CutOff cut_off,
+                                      RowOut& row) {
+  if (row.bytes.size() < RoomForRow(width)) row.bytes.resize(RoomForRow(width));
+  return std::span(row.bytes.data(),
+                   PackRowInto(row.bytes.data(), pixel_bytes, counter, width, cut_off));
 }
 
 void EncodeRow(std::span<const std::uint8_t> pixel_bytes, PixelCounter& counter,
-               std::uint32_t width, CutOff cut_off, RowOut& row, dos::BinFile& out) {
-  dos::BinWrite(out, PackRow(pixel_bytes, counter, width, cut_off, row));
+               std::uint32_t width, CutOff cut_off, dos::BinFile& out) {
+  const std::span<std::uint8_t> room = dos::BinWriteRoom(out, RoomForRow(width));
+  dos::IoCheck();
+  dos::BinWriteFilled(out, PackRowInto(room.data(), pixel_bytes, counter, width, cut_off));
   dos::IoCheck();
 }
 

@@ -54,9 +54,10 @@ std::span<const std::uint8_t> PackRow(std::span<const std::uint8_t> pixel_bytes,
                                       PixelCounter& counter, std::uint32_t width, CutOff cut_off,
                                       RowOut& row);
 
-// PackRow, then the row written to `out` (BinWrite, IoCheck).
+// PackRow, then the row written to `out` (BinWrite, IoCheck); the row is
+// packed straight into the file's buffer.
 void EncodeRow(std::span<const std::uint8_t> pixel_bytes, PixelCounter& counter,
-               std::uint32_t width, CutOff cut_off, RowOut& row, dos::BinFile& out);
+               std::uint32_t width, CutOff cut_off, dos::BinFile& out);
 
 // The output name for the first command-line word: its file name up to the
 // first "." (at most 8 characters), then "." and `extension`; a folder in

@@ -64,9 +64,8 @@ void FixedConverter(const FixedParameters& parameters) {
   BinCreate(output, output_name);
   IoCheck();
   PixelCounter counter = kFirstPixel;  // one counter over the whole picture
-  RowOut row;
   for (std::uint32_t line = 0; line < parameters.row_count; ++line) {
-    EncodeRow(pixels, counter, parameters.row_width, CutOff{}, row, output);
+    EncodeRow(pixels, counter, parameters.row_width, CutOff{}, output);
   }
   BinClose(output);
   IoCheck();

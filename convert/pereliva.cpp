@@ -226,11 +226,9 @@ void Pereliva() {
   BinCreate(output, output_name);
   IoCheck();
   RowReader rows(input, settings);
-  RowOut row;
   for (std::uint32_t line = 0; line < settings.height; ++line) {
     PixelCounter counter = kFirstPixel;
-    EncodeRow(rows.Next(settings.height - line), counter, settings.width, settings.cut_off, row,
-              output);
+    EncodeRow(rows.Next(settings.height - line), counter, settings.width, settings.cut_off, output);
   }
   BinClose(output);
   IoCheck();

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
 
 #include "dos.h"
 #include "test_support.h"
@@ -95,9 +97,9 @@ TEST(Files, ReadWriteSeekSizeAndTheirFailures) {
   EXPECT_EQ(ReadFile("OUT.BIN"), (Bytes{1, 9, 3, 4, 5, 0, 0, 7}));
 }
 
-// Writes of many buffers' worth are handed on to be written in the
-// background; whatever the program does next (measure, read, wait for a
-// key, close) finds all of them in the file, in order.
+// Writes of many buffers' worth, some made in place, are handed on to be
+// written in the background; whatever the program does next (measure,
+// read, wait for a key, close) finds all of them in the file, in order.
 TEST(Files, LongStreamsOfWritesAreWhollyInTheFileAtEachStep) {
   TempFolder folder;
   Bytes written;
@@ -107,7 +109,15 @@ TEST(Files, LongStreamsOfWritesAreWhollyInTheFileAtEachStep) {
       for (std::size_t j = 0; j < row.size(); ++j) {
         row[j] = static_cast<std::uint8_t>(written.size() + j * 7 + j / 251);
       }
-      dos::BinWrite(file, row);
+      if (i % 2 == 0) {
+        dos::BinWrite(file, row);
+      } else {
+        // Made in place, in room larger than the row, as the converters do.
+        const std::span<std::uint8_t> room = dos::BinWriteRoom(file, row.size() + 40);
+        dos::IoCheck();
+        std::copy(row.begin(), row.end(), room.begin());
+        dos::BinWriteFilled(file, row.size());
+      }
       dos::IoCheck();
       written.insert(written.end(), row.begin(), row.end());
     }
