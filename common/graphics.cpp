@@ -185,6 +185,15 @@ void DrawLine(int x1, int y1, int x2, int y2) {
   AnyLine(State(), x1, y1, x2, y2);
 }
 
+void DrawRowPixels(int y, std::span<const std::uint8_t> colours) {
+  GraphicsState& state = State();
+  const auto width = static_cast<int>(std::min<std::size_t>(colours.size(), host::kScreenWidth));
+  if (static_cast<unsigned>(y) >= host::kScreenHeight || width == 0) return;
+  Touch(state, 0, y, width - 1, y);
+  std::uint8_t* row = state.screen.data() + y * host::kScreenWidth;
+  for (int x = 0; x < width; ++x) row[x] = colours[x] & 15;
+}
+
 int ScreenMaxY() {
   return host::kScreenHeight - 1;
 }

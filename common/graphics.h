@@ -1,6 +1,7 @@
 // The 640 x 480, 16-colour graphics screen: start-up, lines, status texts.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ void SetPenColor(int colour);
 void MovePenTo(int x, int y);
 void DrawLineTo(int x, int y);
 void DrawLine(int x1, int y1, int x2, int y2);
+// Row `y` from its left edge, a pixel of each colour given (at most the
+// screen's width), as the lines of a row of runs would draw it; the pen
+// is left where it was.
+void DrawRowPixels(int y, std::span<const std::uint8_t> colours);
 int ScreenMaxY();
 void CloseGraphics();
 

@@ -1,7 +1,9 @@
 // The viewer's decoder: one fixed buffer, refilled the moment its last byte is taken.
 #include "view_decoder.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "graphics.h"
 #include "row_rle.h"
@@ -14,8 +16,6 @@ class ViewBuffer {
   ViewBuffer(std::uint32_t file_size, const ReadBytes& read) : remaining_(file_size), read_(read) {
     Fill();
   }
-
-  std::uint8_t Peek() const { return bytes_[position_]; }
 
   // Taking the buffer's last byte reads the next chunk at once, so a row
   // header or a run split between chunks decodes as if read in one piece.
@@ -45,10 +45,17 @@ class ViewBuffer {
 
 }  // namespace
 
+// Each row's runs are laid out in a row of pixels first and drawn in one
+// go, as the lines of the runs would draw them: a run is stored as 16 pixels
+// of its colour and the next one starts where it ends. Pixels past the
+// screen's right edge are not drawn; the pen is left with the last run's
+// colour at the last pixel it drew, as after the lines.
 void DrawImage(std::uint32_t file_size, const ReadBytes& read) {
   ViewBuffer buffer(file_size, read);
   int colour = rle::Black;
   gfx::SetPenColor(colour);
+  constexpr int kWidth = host::kScreenWidth;
+  std::array<std::uint8_t, kWidth + 16> row;
   for (int y = gfx::ScreenMaxY();; --y) {
     const int high = buffer.Take();
     const int runs = high * 256 + buffer.Take();
@@ -56,15 +63,15 @@ void DrawImage(std::uint32_t file_size, const ReadBytes& read) {
     // right edge instead of wrapping round onto the screen again.
     std::int32_t x = 0;
     for (int run = 1; run <= runs; ++run) {
-      gfx::MovePenTo(x, y);
-      const std::uint8_t byte = buffer.Peek();
-      if (rle::RunColour(byte) != colour) {
-        colour = rle::RunColour(byte);
-        gfx::SetPenColor(colour);
-      }
+      const std::uint8_t byte = buffer.Take();
+      colour = rle::RunColour(byte);
+      if (x < kWidth) std::memset(row.data() + x, colour, 16);
       x += rle::RunPixels(byte);
-      gfx::DrawLineTo(x - 1, y);
-      buffer.Take();
+    }
+    if (runs > 0) {
+      gfx::DrawRowPixels(y, std::span(row.data(), static_cast<std::size_t>(std::min(x, kWidth))));
+      gfx::SetPenColor(colour);
+      gfx::MovePenTo(x - 1, y);
     }
     if (y == 0) return;
   }

@@ -1,13 +1,30 @@
-// Fuzzing the viewer's decoder with arbitrary picture files.
+// Fuzzing the viewer's decoder with arbitrary picture files: it never reads
+// past the file, and it draws the screen that the plain decoder draws, which
+// takes the runs one line at a time (bytes past the end read as 0).
 #include <cstring>
 
 #include "dos.h"
+#include "graphics.h"
+#include "row_rle.h"
 #include "scripted_host.h"
 #include "view_decoder.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+host::Screen Drawn(const std::function<void()>& draw) {
   host::ScriptedHost host;
+  host::Screen screen{};
   dos::RunProgram(host, "FUZZ", {"FUZZ"}, [&] {
+    draw();
+    screen = gfx::ScreenPixels();
+  });
+  return screen;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const host::Screen fast = Drawn([&] {
     std::size_t offset = 0;
     viewer::DrawImage(static_cast<std::uint32_t>(size), [&](std::span<std::uint8_t> chunk) {
       if (offset + chunk.size() > size) __builtin_trap();  // never asks past the end
@@ -15,5 +32,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       offset += chunk.size();
     });
   });
+  const host::Screen plain = Drawn([&] {
+    std::size_t offset = 0;
+    const auto take = [&] { return offset < size ? data[offset++] : (++offset, 0); };
+    for (int y = gfx::ScreenMaxY(); y >= 0; --y) {
+      const int high = take();
+      const int runs = high * 256 + take();
+      std::int32_t x = 0;
+      for (int run = 0; run < runs; ++run) {
+        const std::uint8_t byte = take();
+        gfx::MovePenTo(x, y);
+        gfx::SetPenColor(rle::RunColour(byte));
+        x += rle::RunPixels(byte);
+        gfx::DrawLineTo(x - 1, y);
+      }
+    }
+  });
+  if (fast != plain) __builtin_trap();
   return 0;
 }
