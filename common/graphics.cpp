@@ -191,7 +191,7 @@ void DrawRowPixels(int y, std::span<const std::uint8_t> colours) {
   if (static_cast<unsigned>(y) >= host::kScreenHeight || width == 0) return;
   Touch(state, 0, y, width - 1, y);
   std::uint8_t* row = state.screen.data() + y * host::kScreenWidth;
-  for (int x = 0; x < width; ++x) row[x] = colours[x] & 15;
+  std::memcpy(row, colours.data(), static_cast<std::size_t>(width));
 }
 
 int ScreenMaxY() {

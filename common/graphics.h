@@ -20,9 +20,9 @@ void SetPenColor(int colour);
 void MovePenTo(int x, int y);
 void DrawLineTo(int x, int y);
 void DrawLine(int x1, int y1, int x2, int y2);
-// Row `y` from its left edge, a pixel of each colour given (at most the
-// screen's width), as the lines of a row of runs would draw it; the pen
-// is left where it was.
+// Row `y` from its left edge, a pixel of each colour given (0..15; at most
+// the screen's width), as the lines of a row of runs would draw it; the
+// pen is left where it was.
 void DrawRowPixels(int y, std::span<const std::uint8_t> colours);
 int ScreenMaxY();
 void CloseGraphics();
