@@ -49,7 +49,8 @@ struct RowState {
   std::uint8_t* runs;
   std::ptrdiff_t open;  // -1 before the first pixel
   // In every lane: where the open run started, counted as in PackSixteen
-  // and taken modulo 16 into 1..16 (only that decides where it is cut).
+  // and taken modulo 16 (only that decides where it is cut): 0..15, below
+  // every start within the next sixteen.
   __m128i open_start;
   __m128i before;  // lane 15: the index of the pixel before the next
 };
@@ -87,7 +88,7 @@ struct RowState {
 // that counts 0 starts a piece, and so a run byte. Counting lanes from 16,
 // a run began at the last lane at or before this one whose pixel differs
 // from the one before (a running maximum), or, with none, where the open
-// run began before the sixteen (0..16 then). The scan works on lanes alone,
+// run began before the sixteen (0..15, modulo 16). The scan works on lanes alone,
 // so the only thing carried from one sixteen to the next is that start.
 [[gnu::always_inline, gnu::target("ssse3,popcnt")]] inline bool PackSixteen(RowState& row,
                                                                             __m128i pixels,
@@ -117,10 +118,7 @@ struct RowState {
   const unsigned ends = (starts >> 1 | 1u << (count - 1)) & lanes;
   Gather(row.runs + row.open + (starts & 1), run_bytes, ends);
   row.open += _mm_popcnt_u32(starts);
-  const __m128i last_start = _mm_shuffle_epi8(start, _mm_set1_epi8(15));
-  row.open_start =
-      _mm_add_epi8(_mm_and_si128(_mm_sub_epi8(last_start, _mm_set1_epi8(1)), _mm_set1_epi8(15)),
-                   _mm_set1_epi8(1));
+  row.open_start = _mm_and_si128(_mm_shuffle_epi8(start, _mm_set1_epi8(15)), _mm_set1_epi8(15));
   row.before = pixels;
   return _mm_movemask_epi8(same) == 0xFFFF;
 }
@@ -172,7 +170,7 @@ struct RowState {
                                                                       std::size_t first,
                                                                       std::uint8_t* runs,
                                                                       std::size_t& at) {
-  if (first == 0) return {runs, -1, _mm_set1_epi8(16), _mm_set1_epi8(kNoIndex)};
+  if (first == 0) return {runs, -1, _mm_setzero_si128(), _mm_set1_epi8(kNoIndex)};
   const std::uint8_t index = *bytes++ & 15;
   runs[0] = kBmpColourMap[index];
   at = 1;
@@ -224,9 +222,7 @@ struct RowState {
   open += _mm_popcnt_u32(starts);
   const __m256i high_last = _mm256_shuffle_epi8(start, _mm256_set1_epi8(15));
   const __m256i last_start = _mm256_permute2x128_si256(high_last, high_last, 0x11);
-  open_start = _mm256_add_epi8(
-      _mm256_and_si256(_mm256_sub_epi8(last_start, _mm256_set1_epi8(1)), _mm256_set1_epi8(15)),
-      _mm256_set1_epi8(1));
+  open_start = _mm256_and_si256(last_start, _mm256_set1_epi8(15));
   before = pixels;
   return static_cast<unsigned>(_mm256_movemask_epi8(same)) == 0xFFFFFFFFu;
 }
@@ -237,7 +233,7 @@ struct RowState {
   RowState row = StartRow(bytes, first, runs, at);
   __m256i open_start = _mm256_broadcastsi128_si256(row.open_start);
   __m256i before = _mm256_broadcastsi128_si256(row.before);
-  const __m128i nibble = _mm_set1_epi8(15);
+  const __m256i low_nibble = _mm256_set1_epi16(15);
   bool flat = false;
   while (count - at >= 32) {
     if (flat) {
@@ -259,11 +255,12 @@ struct RowState {
       }
       if (count - at < 32) break;
     }
-    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    const __m128i high = _mm_and_si128(_mm_srli_epi16(sixteen, 4), nibble);
-    const __m128i low = _mm_and_si128(sixteen, nibble);
-    const __m256i pixels =
-        _mm256_setr_m128i(_mm_unpacklo_epi8(high, low), _mm_unpackhi_epi8(high, low));
+    // Each byte widened to 16 bits, then its left pixel put in the low byte
+    // and its right one in the high byte.
+    const __m256i wide =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+    const __m256i pixels = _mm256_or_si256(
+        _mm256_srli_epi16(wide, 4), _mm256_slli_epi16(_mm256_and_si256(wide, low_nibble), 8));
     flat = PackThirtyTwo(runs, row.open, open_start, before, pixels);
     bytes += 16;
     at += 32;
