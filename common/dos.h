@@ -104,6 +104,11 @@ void BinOpenForReading(BinFile& file, std::string_view name);
 void BinCreate(BinFile& file, std::string_view name);
 void BinSeek(BinFile& file, std::uint32_t position);
 void BinRead(BinFile& file, std::span<std::uint8_t> buffer);
+// Starts, on a thread of the file services, the read that a BinRead of
+// `into` at `position` will ask for (nothing for reads shorter than the
+// file buffer, which it serves anyway); that BinRead then only waits for
+// it. `into` must be left alone until a BinRead or BinClose of the file.
+void BinReadAhead(BinFile& file, std::uint32_t position, std::span<std::uint8_t> into);
 void BinWrite(BinFile& file, std::span<const std::uint8_t> bytes);
 // BinWrite in two steps, for bytes made in place: room for up to `length`
 // (at least 1) bytes at the file's position, empty with the failure code set

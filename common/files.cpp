@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "background_writer.h"
+#include "background_io.h"
 #include "dos.h"
 #include "runtime.h"
 
@@ -116,10 +116,15 @@ struct BinFile::Buffer {
   std::array<detail::ByteBuffer, kInFlight> handed;
   std::array<detail::BackgroundWrite, kInFlight> background;
   std::size_t next_handed = 0;
-  std::size_t room_at = 0;  // where the room given by BinWriteRoom begins
+  std::size_t room_at = 0;            // where the room given by BinWriteRoom begins
+  detail::BackgroundRead ahead_read;  // its `into` is empty when none is on the way
+  int reads_before_reading_ahead = 0;
 
   Buffer() { bytes.reserve(kCapacity); }
-  ~Buffer() { FinishWrites(); }
+  ~Buffer() {
+    FinishWrites();
+    StopReadingAhead();
+  }
 
   bool Holds(std::uint64_t position) const {
     return !writing && position >= start && position < start + bytes.size();
@@ -141,6 +146,36 @@ struct BinFile::Buffer {
     start += stretch.size();
     next_handed = (next_handed + 1) % kInFlight;
     return settled;
+  }
+  // A read started early (BinReadAhead) into the program's own memory.
+  void ReadAhead(int descriptor, std::uint64_t from, std::span<std::uint8_t> into) {
+    StopReadingAhead();
+    ahead_read.descriptor = descriptor;
+    ahead_read.into = into;
+    ahead_read.position = from;
+    detail::StartRead(ahead_read);
+  }
+  // True when a read started early was this very read and got all of it;
+  // any other read waits for it first, since it writes into the program's
+  // memory.
+  bool TakeReadAhead(std::uint64_t position, std::span<std::uint8_t> out) {
+    if (ahead_read.into.empty()) return false;
+    const bool same = ahead_read.position == position && ahead_read.into.data() == out.data() &&
+                      ahead_read.into.size() == out.size();
+    // A program that has to wait for the read gains nothing by it (and
+    // loses the bytes being in its own core's cache): it reads for itself
+    // for a while.
+    if (ahead_read.pending.load(std::memory_order_acquire)) reads_before_reading_ahead = 16;
+    const std::size_t got = detail::FinishRead(ahead_read);
+    ahead_read.into = {};  // only now: the reading thread takes it from there
+    return same && got == out.size();
+  }
+  // Waits for a read started early, before anything else is read or the
+  // file is closed.
+  void StopReadingAhead() {
+    if (ahead_read.into.empty()) return;
+    detail::FinishRead(ahead_read);
+    ahead_read.into = {};
   }
   // Waits for every write handed on; false when one failed.
   bool FinishWrites() {
@@ -183,6 +218,7 @@ void Open(BinFile& file, std::string_view name, int flags) {
   file.buffer->bytes.clear();
   file.buffer->writing = false;
   file.buffer->failed = false;
+  file.buffer->reads_before_reading_ahead = 0;
   Register(file);
 }
 
@@ -216,6 +252,7 @@ BinFile::~BinFile() {
   if (!IsOpen(*this)) return;
   Unregister(*this);
   buffer->Flush(descriptor);  // a program that ended early keeps what it wrote
+  buffer->StopReadingAhead();
   close(descriptor);
 }
 
@@ -317,17 +354,34 @@ void BinSeek(BinFile& file, std::uint32_t position) {
   file.position = position;
 }
 
+void BinReadAhead(BinFile& file, std::uint32_t position, std::span<std::uint8_t> into) {
+  if (!IsOpen(file) || into.size() < BinFile::Buffer::kCapacity || !FlushWaiting(file)) return;
+  BinFile::Buffer& buffer = *file.buffer;
+  if (buffer.reads_before_reading_ahead > 0) {
+    --buffer.reads_before_reading_ahead;
+    return;
+  }
+  buffer.ReadAhead(file.descriptor, position, into);
+}
+
 void BinRead(BinFile& file, std::span<std::uint8_t> out) {
   if (!IsOpen(file)) return Fail(kFileNotOpen);
   BinFile::Buffer& buffer = *file.buffer;
   if (!FlushWaiting(file)) return Fail(kDiskWriteError);
+  // A read started early is either this one, taken below, or done with.
+  if (out.size() < BinFile::Buffer::kCapacity || buffer.Holds(file.position)) {
+    buffer.StopReadingAhead();
+  }
   std::size_t done = 0;
   while (done < out.size()) {
     const std::uint64_t at = std::uint64_t{file.position} + done;
     if (!buffer.Holds(at)) {
       if (out.size() - done >= BinFile::Buffer::kCapacity) {
-        // Big reads go straight to the caller's memory.
-        if (!ReadAt(file.descriptor, out.data() + done, out.size() - done, at)) {
+        // Big reads go straight to the caller's memory, perhaps already
+        // started there by BinReadAhead.
+        const std::span<std::uint8_t> rest = out.subspan(done);
+        if (!buffer.TakeReadAhead(at, rest) &&
+            !ReadAt(file.descriptor, rest.data(), rest.size(), at)) {
           return Fail(kDiskReadError);
         }
         done = out.size();
@@ -446,6 +500,7 @@ void BinClose(BinFile& file) {
   if (!IsOpen(file)) return Fail(kFileNotOpen);
   Unregister(file);
   const bool flushed = FlushWaiting(file);
+  file.buffer->StopReadingAhead();
   close(file.descriptor);
   file.descriptor = -1;
   if (!flushed) Fail(kDiskWriteError);

@@ -2,6 +2,7 @@
 #include "pereliva.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -109,51 +110,67 @@ std::int32_t ReadFirstByteNumber() {
 // The picture's rows, one after another from the first byte, with the
 // holes between them skipped; the 32-bit read position wraps as the
 // original's does. Rows that lie wholly inside the file are read many at a
-// time, in reads long enough to go straight to our memory; a row that
-// reaches past the end (or wraps) is read alone, so that a short file fails
-// at that row, with the rows before it written, as ever.
+// time, in reads long enough to go straight to our memory, and the next
+// block is read ahead into a second one while this one is converted; a row
+// that reaches past the end (or wraps) is read alone, so that a short file
+// fails at that row, with the rows before it written, as ever.
 class RowReader {
  public:
   RowReader(BinFile& input, const ConvertSettings& settings)
       : input_(input),
         position_(static_cast<std::uint32_t>(settings.first_byte)),
         row_bytes_(settings.row_bytes),
-        stride_(std::size_t{settings.row_bytes} + settings.holes) {
+        stride_(std::size_t{settings.row_bytes} + settings.holes),
+        block_rows_(std::max<std::size_t>(1, (kBinBufferBytes + stride_ - 1) / stride_)) {
     file_size_ = BinSize(input);
     IoCheck();
+    // Never resized again: a read ahead may be on its way into either.
+    for (auto& block : blocks_) block.resize(block_rows_ * stride_);
   }
 
   // The next row; `rows_left` counts it.
   std::span<const std::uint8_t> Next(std::uint32_t rows_left) {
     if (next_ == rows_in_block_) Fill(rows_left);
-    return std::span(block_).subspan(next_++ * stride_, row_bytes_);
+    return std::span(blocks_[current_]).subspan(next_++ * stride_, row_bytes_);
   }
 
  private:
-  void Fill(std::uint32_t rows_left) {
-    const std::size_t wanted = std::min<std::size_t>(
-        rows_left, std::max<std::size_t>(1, (kBinBufferBytes + stride_ - 1) / stride_));
+  // How many of the next rows from `position` make one read: those wholly
+  // inside the file, at most a block's worth.
+  std::size_t RowsInside(std::uint32_t position, std::uint32_t rows_left) const {
+    const std::size_t wanted = std::min<std::size_t>(rows_left, block_rows_);
     std::size_t rows = 0;
-    while (rows < wanted && std::uint64_t{position_} + rows * stride_ + row_bytes_ <= file_size_) {
+    while (rows < wanted && std::uint64_t{position} + rows * stride_ + row_bytes_ <= file_size_) {
       ++rows;
     }
-    rows = std::max<std::size_t>(rows, 1);
-    const std::size_t length = (rows - 1) * stride_ + row_bytes_;
-    block_.resize(rows * stride_);
+    return rows;
+  }
+
+  std::span<std::uint8_t> Block(int which, std::size_t rows) {
+    return std::span(blocks_[which]).first((rows - 1) * stride_ + row_bytes_);
+  }
+
+  void Fill(std::uint32_t rows_left) {
+    const std::size_t rows = std::max<std::size_t>(RowsInside(position_, rows_left), 1);
+    current_ ^= 1;
     BinSeek(input_, position_);
     IoCheck();
-    BinRead(input_, std::span(block_).first(length));
+    BinRead(input_, Block(current_, rows));
     IoCheck();
     position_ += static_cast<std::uint32_t>(rows * stride_);
     rows_in_block_ = rows;
     next_ = 0;
+    const std::uint32_t rows_after = rows_left - static_cast<std::uint32_t>(rows);
+    const std::size_t next_rows = rows_after > 0 ? RowsInside(position_, rows_after) : 0;
+    if (next_rows > 0) BinReadAhead(input_, position_, Block(current_ ^ 1, next_rows));
   }
 
   BinFile& input_;
   std::uint32_t position_;
-  std::size_t row_bytes_, stride_;
+  std::size_t row_bytes_, stride_, block_rows_;
   std::uint64_t file_size_ = 0;
-  std::vector<std::uint8_t> block_;
+  std::array<std::vector<std::uint8_t>, 2> blocks_;
+  int current_ = 1;
   std::size_t rows_in_block_ = 0, next_ = 0;
 };
 

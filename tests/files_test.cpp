@@ -154,4 +154,55 @@ TEST(Files, LongStreamsOfWritesAreWhollyInTheFileAtEachStep) {
   EXPECT_EQ(ReadFile("LONG.BIN"), written);
 }
 
+// A read started early is what the BinRead of the same memory at the same
+// place gets; any other read, or closing the file, first lets it finish
+// (it writes into the program's memory). Each case opens the file afresh.
+TEST(Files, AReadStartedEarlyIsTheReadThatFollowsItOrDoneWith) {
+  TempFolder folder;
+  Bytes file(3 << 20);
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    file[i] = static_cast<std::uint8_t>(i * 13 + i / 4099);
+  }
+  WriteFile("BIG.BIN", file);
+  const auto stretch = [&](std::size_t from, std::size_t length) {
+    return Bytes(file.begin() + static_cast<std::ptrdiff_t>(from),
+                 file.begin() + static_cast<std::ptrdiff_t>(from + length));
+  };
+  host::ScriptedHost host;
+  Bytes same(400000), early(400000), other(300000), small(10), before_small(300000),
+      before_close(300000);
+  const int exit_code = RunScripted(host, [&] {
+    dos::BinFile input;
+    dos::BinOpenForReading(input, "BIG.BIN");
+    dos::BinReadAhead(input, 1000, same);
+    dos::BinSeek(input, 1000);
+    dos::BinRead(input, same);  // the very read: it only waits
+    dos::IoCheck();
+
+    dos::BinOpenForReading(input, "BIG.BIN");
+    dos::BinReadAhead(input, 500000, early);
+    dos::BinSeek(input, 2000000);
+    dos::BinRead(input, other);
+    dos::IoCheck();
+
+    dos::BinOpenForReading(input, "BIG.BIN");
+    dos::BinReadAhead(input, 0, before_small);
+    dos::BinSeek(input, 7);
+    dos::BinRead(input, small);  // through the file's own buffer
+    dos::IoCheck();
+
+    dos::BinOpenForReading(input, "BIG.BIN");
+    dos::BinReadAhead(input, 2500000, before_close);
+    dos::BinClose(input);
+    dos::IoCheck();
+  });
+  ASSERT_EQ(exit_code, 0);
+  EXPECT_EQ(same, stretch(1000, same.size()));
+  EXPECT_EQ(early, stretch(500000, early.size()));
+  EXPECT_EQ(other, stretch(2000000, other.size()));
+  EXPECT_EQ(before_small, stretch(0, before_small.size()));
+  EXPECT_EQ(small, stretch(7, small.size()));
+  EXPECT_EQ(before_close, stretch(2500000, before_close.size()));
+}
+
 }  // namespace

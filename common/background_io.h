@@ -1,8 +1,10 @@
 // Writes handed on to a thread of their own, so that a program goes on
-// making the next stretch of a file while the system copies the last one.
-// Part of the file services; nothing else uses it.
+// making the next stretch of a file while the system copies the last one,
+// and reads made ahead of the program on another. Part of the file
+// services; nothing else uses it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,7 +19,7 @@ struct BackgroundWrite {
   std::uint64_t position = 0;
   bool complete = true;  // the file took all the bytes
   // Kept by the writing thread, under its lock.
-  bool pending = false;
+  std::atomic<bool> pending = false;
   // Kept by the thread that starts and finishes the write.
   bool handed = false;
 };
@@ -30,6 +32,24 @@ void StartWrite(BackgroundWrite& write);
 // Waits until `write` is done; true when the file took all its bytes (and
 // for a write never started, or finished before).
 bool FinishWrite(BackgroundWrite& write);
+
+// One read of the bytes at a place in a file into `into`, which must stay
+// put until the read has been waited for.
+struct BackgroundRead {
+  int descriptor = -1;
+  std::span<std::uint8_t> into;
+  std::uint64_t position = 0;
+  std::size_t got = 0;                // how many bytes the file gave (fewer at its end)
+  std::atomic<bool> pending = false;  // kept by the reading thread, under its lock
+  bool handed = false;
+};
+
+// Starts `read` (read at once where no thread can be started).
+void StartRead(BackgroundRead& read);
+
+// Waits until `read` is done; how many bytes it got (0 for a read never
+// started).
+std::size_t FinishRead(BackgroundRead& read);
 
 // Writes all of `bytes` at `position`; false when the file took less.
 bool WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::uint64_t position);

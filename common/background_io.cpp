@@ -1,7 +1,7 @@
-// The file services' writing thread: one for the whole program, started at
-// the first write handed to it, with every signal blocked so that signals
-// keep reaching the program's own thread.
-#include "background_writer.h"
+// The file services' two threads, one writing and one reading ahead, each
+// started at the first job handed to it, with every signal blocked so that
+// signals keep reaching the program's own thread.
+#include "background_io.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -17,7 +17,10 @@
 namespace dos::detail {
 namespace {
 
-class Writer {
+// Runs jobs of one kind one after another, in the order they were handed
+// over; `Do` is what a job is.
+template <typename Job, void (*Do)(Job&)>
+class Worker {
  public:
   // False when no thread could be started.
   bool Start() {
@@ -36,18 +39,18 @@ class Writer {
 
   bool started() const { return started_; }
 
-  void Hand(BackgroundWrite& write) {
+  void Hand(Job& job) {
     {
       const std::lock_guard lock(mutex_);
-      write.pending = true;
-      queue_.push_back(&write);
+      job.pending = true;
+      queue_.push_back(&job);
     }
     changed_.notify_all();
   }
 
-  void Wait(BackgroundWrite& write) {
+  void Wait(Job& job) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !write.pending; });
+    changed_.wait(lock, [&] { return !job.pending; });
   }
 
  private:
@@ -55,31 +58,50 @@ class Writer {
     std::unique_lock lock(mutex_);
     for (;;) {
       changed_.wait(lock, [&] { return !queue_.empty(); });
-      BackgroundWrite& write = *queue_.front();
+      Job& job = *queue_.front();
       lock.unlock();
-      const bool complete = WriteAt(write.descriptor, write.bytes, write.position);
+      Do(job);
       lock.lock();
       queue_.pop_front();
-      write.complete = complete;
-      write.pending = false;
+      job.pending = false;
       changed_.notify_all();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<BackgroundWrite*> queue_;
+  std::deque<Job*> queue_;
   bool started_ = false;
 };
 
-// Never destroyed: the thread may still wait for work while the program ends.
-Writer& TheWriter() {
-  static Writer* const writer = [] {
-    auto* made = new Writer;
+void Write(BackgroundWrite& write) {
+  write.complete = WriteAt(write.descriptor, write.bytes, write.position);
+}
+
+void Read(BackgroundRead& read) {
+  std::size_t done = 0;
+  while (done < read.into.size()) {
+    const ssize_t got = pread(read.descriptor, read.into.data() + done, read.into.size() - done,
+                              static_cast<off_t>(read.position + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  read.got = done;
+}
+
+using Writer = Worker<BackgroundWrite, Write>;
+using Reader = Worker<BackgroundRead, Read>;
+
+// Never destroyed: the threads may still wait for work while the program ends.
+template <typename ThisWorker>
+ThisWorker& The() {
+  static ThisWorker* const worker = [] {
+    auto* made = new ThisWorker;
     made->Start();
     return made;
   }();
-  return *writer;
+  return *worker;
 }
 
 }  // namespace
@@ -97,23 +119,43 @@ bool WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::uint64_t 
 }
 
 void StartWrite(BackgroundWrite& write) {
-  Writer& writer = TheWriter();
+  Writer& writer = The<Writer>();
   if (writer.started()) {
     write.handed = true;
     writer.Hand(write);
   } else {
-    write.complete = WriteAt(write.descriptor, write.bytes, write.position);
+    Write(write);
   }
 }
 
 bool FinishWrite(BackgroundWrite& write) {
   if (write.handed) {
-    TheWriter().Wait(write);
+    The<Writer>().Wait(write);
     write.handed = false;
   }
   const bool complete = write.complete;
   write.complete = true;
   return complete;
+}
+
+void StartRead(BackgroundRead& read) {
+  Reader& reader = The<Reader>();
+  if (reader.started()) {
+    read.handed = true;
+    reader.Hand(read);
+  } else {
+    Read(read);
+  }
+}
+
+std::size_t FinishRead(BackgroundRead& read) {
+  if (read.handed) {
+    The<Reader>().Wait(read);
+    read.handed = false;
+  }
+  const std::size_t got = read.got;
+  read.got = 0;
+  return got;
 }
 
 }  // namespace dos::detail
