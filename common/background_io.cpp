@@ -39,6 +39,9 @@ class Worker {
 
   bool started() const { return started_; }
 
+  // Does a job in the calling thread.
+  static void DoHere(Job& job) { Do(job); }
+
   void Hand(Job& job) {
     {
       const std::lock_guard lock(mutex_);
@@ -79,15 +82,7 @@ void Write(BackgroundWrite& write) {
 }
 
 void Read(BackgroundRead& read) {
-  std::size_t done = 0;
-  while (done < read.into.size()) {
-    const ssize_t got = pread(read.descriptor, read.into.data() + done, read.into.size() - done,
-                              static_cast<off_t>(read.position + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  read.got = done;
+  read.got = ReadAt(read.descriptor, read.into, read.position);
 }
 
 using Writer = Worker<BackgroundWrite, Write>;
@@ -104,6 +99,25 @@ ThisWorker& The() {
   return *worker;
 }
 
+// Hands `job` to the worker, or does it at once where no thread started.
+template <typename ThisWorker, typename Job>
+void Start(Job& job) {
+  ThisWorker& worker = The<ThisWorker>();
+  if (worker.started()) {
+    job.handed = true;
+    worker.Hand(job);
+  } else {
+    ThisWorker::DoHere(job);
+  }
+}
+
+template <typename ThisWorker, typename Job>
+void Finish(Job& job) {
+  if (!job.handed) return;
+  The<ThisWorker>().Wait(job);
+  job.handed = false;
+}
+
 }  // namespace
 
 bool WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::uint64_t position) {
@@ -118,41 +132,35 @@ bool WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::uint64_t 
   return done == bytes.size();
 }
 
-void StartWrite(BackgroundWrite& write) {
-  Writer& writer = The<Writer>();
-  if (writer.started()) {
-    write.handed = true;
-    writer.Hand(write);
-  } else {
-    Write(write);
+std::size_t ReadAt(int descriptor, std::span<std::uint8_t> into, std::uint64_t position) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const ssize_t got = pread(descriptor, into.data() + done, into.size() - done,
+                              static_cast<off_t>(position + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
   }
+  return done;
+}
+
+void StartWrite(BackgroundWrite& write) {
+  Start<Writer>(write);
 }
 
 bool FinishWrite(BackgroundWrite& write) {
-  if (write.handed) {
-    The<Writer>().Wait(write);
-    write.handed = false;
-  }
+  Finish<Writer>(write);
   const bool complete = write.complete;
   write.complete = true;
   return complete;
 }
 
 void StartRead(BackgroundRead& read) {
-  Reader& reader = The<Reader>();
-  if (reader.started()) {
-    read.handed = true;
-    reader.Hand(read);
-  } else {
-    Read(read);
-  }
+  Start<Reader>(read);
 }
 
 std::size_t FinishRead(BackgroundRead& read) {
-  if (read.handed) {
-    The<Reader>().Wait(read);
-    read.handed = false;
-  }
+  Finish<Reader>(read);
   const std::size_t got = read.got;
   read.got = 0;
   return got;

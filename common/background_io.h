@@ -51,6 +51,10 @@ void StartRead(BackgroundRead& read);
 // started).
 std::size_t FinishRead(BackgroundRead& read);
 
+// Reads `into` from `position` on; how many bytes the file gave (fewer at
+// its end or on a failure).
+std::size_t ReadAt(int descriptor, std::span<std::uint8_t> into, std::uint64_t position);
+
 // Writes all of `bytes` at `position`; false when the file took less.
 bool WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::uint64_t position);
 

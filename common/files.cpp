@@ -231,19 +231,6 @@ bool FlushWaiting(BinFile& file) {
   return !failed;
 }
 
-// Reads exactly `count` bytes at `position` straight from the file.
-bool ReadAt(int descriptor, std::uint8_t* out, std::size_t count, std::uint64_t position) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got =
-        pread(descriptor, out + done, count - done, static_cast<off_t>(position + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
 }  // namespace
 
 BinFile::BinFile() : buffer(std::make_unique<Buffer>()) {}
@@ -381,7 +368,7 @@ void BinRead(BinFile& file, std::span<std::uint8_t> out) {
         // started there by BinReadAhead.
         const std::span<std::uint8_t> rest = out.subspan(done);
         if (!buffer.TakeReadAhead(at, rest) &&
-            !ReadAt(file.descriptor, rest.data(), rest.size(), at)) {
+            detail::ReadAt(file.descriptor, rest, at) != rest.size()) {
           return Fail(kDiskReadError);
         }
         done = out.size();
