@@ -17,10 +17,6 @@ struct PaletteIndices {
 };
 constexpr PaletteIndices kPaletteIndices;
 
-}  // namespace
-
-namespace {
-
 // The room a packed row may need: its header, a byte a pixel, and the
 // kernel's slack.
 std::size_t RoomForRow(std::uint32_t width) {

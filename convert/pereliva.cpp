@@ -138,12 +138,10 @@ class RowReader {
   // How many of the next rows from `position` make one read: those wholly
   // inside the file, at most a block's worth.
   std::size_t RowsInside(std::uint32_t position, std::uint32_t rows_left) const {
-    const std::size_t wanted = std::min<std::size_t>(rows_left, block_rows_);
-    std::size_t rows = 0;
-    while (rows < wanted && std::uint64_t{position} + rows * stride_ + row_bytes_ <= file_size_) {
-      ++rows;
-    }
-    return rows;
+    const std::uint64_t first_end = std::uint64_t{position} + row_bytes_;
+    if (first_end > file_size_) return 0;
+    return std::min<std::uint64_t>(
+        {rows_left, block_rows_, (file_size_ - first_end) / stride_ + 1});
   }
 
   std::span<std::uint8_t> Block(int which, std::size_t rows) {
