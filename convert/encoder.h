@@ -72,5 +72,8 @@ bool SameFile(std::string_view input_name, std::string_view output_name);
 // converters' refusals, and ends the program with exit code 1.
 [[noreturn]] void RefuseOutputThatIsInput(const std::string& output_name);
 inline constexpr int kOutputIsInputExitCode = 1;
+// A fixed-size converter given a file of another length converts nothing; a
+// script converting a folder must be able to tell, so that is a failure.
+inline constexpr int kWrongLengthExitCode = 1;
 
 }  // namespace convert

@@ -48,7 +48,7 @@ void FixedConverter(const FixedParameters& parameters) {
     BinClose(input);
     IoCheck();
     ToneFor(100, 3000);
-    ExitProgram(0);
+    ExitProgram(kWrongLengthExitCode);
   }
   BinSeek(input, kBmpPixelOffset);
   IoCheck();

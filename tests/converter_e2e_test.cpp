@@ -68,8 +68,8 @@ TEST(FixedConverters, FilesOfOtherLengthsOnlyGetTheLengthMessage) {
   WriteFile(folder.path() / "B.BMP", shorter);
   e2e::Process rastron1("RASTRON1", InFolder(folder, {"A.BMP"}));
   e2e::Process rastron3("RASTRON3", InFolder(folder, {"B.BMP"}));
-  ASSERT_EQ(rastron1.Wait(20s), 0);
-  ASSERT_EQ(rastron3.Wait(20s), 0);
+  ASSERT_EQ(rastron1.Wait(20s), 1);  // refused: a script sees the failure
+  ASSERT_EQ(rastron3.Wait(20s), 1);
   EXPECT_EQ(rastron1.output(), "\r\nДЛИНА КОНВЕРТИРУЕМОГО ФАЙЛА НЕ 51318 БАЙТ.\r\n");
   EXPECT_EQ(rastron3.output(), "\r\nДЛИНА КОНВЕРТИРУЕМОГО ФАЙЛА НЕ 23158 БАЙТ.\r\n");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "A.BMX"));

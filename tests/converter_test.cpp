@@ -64,7 +64,7 @@ TEST(FixedConverter, LengthMessageToneAndClosingTone) {
   host::ScriptedHost good, bad;
   const auto rastron1 = [] { convert::FixedConverter(convert::kRastron1); };
   EXPECT_EQ(RunNamed(good, "RASTRON1", rastron1, {"GOOD.BMP"}), 0);
-  EXPECT_EQ(RunNamed(bad, "RASTRON1", rastron1, {"BAD.BMP"}), 0);
+  EXPECT_EQ(RunNamed(bad, "RASTRON1", rastron1, {"BAD.BMP"}), 1);  // refused: a failure
   EXPECT_EQ(TonesOf(good), (Tones{{0, Hz(150)}, {1'000'000, 0}}));
   EXPECT_EQ(TonesOf(bad), (Tones{{0, Hz(100)}, {3'000'000, 0}}));
   // 400 rows of 16 runs of 16 brown pixels (index 3 is Brown, 6).
