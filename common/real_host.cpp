@@ -37,6 +37,12 @@ class RealHost final : public Host {
   void ConsoleClear() override { terminal_.Clear(); }
 
   void GatherKeys() override {
+    // A program asks for keys once it has drawn what it waits over: that
+    // is on the screen first, so that a key wait starts with the last frame
+    // shown and the keys pressed before it count as pressed before it.
+    while (sdl_.NextShowMoment() != INT64_MAX && terminal_.TerminationSignal() == 0) {
+      WaitUntil(sdl_.NextShowMoment(), false);
+    }
     terminal_.ClearWake();
     terminal_.ReadKeys(keys_);
     if (terminal_.TakeBreak()) break_pending_ = true;
@@ -69,9 +75,10 @@ class RealHost final : public Host {
   std::int64_t Now() override { return MonotonicMicros(); }
 
   // Sleeps in one ppoll until the deadline, a signal, a key (when asked
-  // for) or a window event; nothing wakes it on a timer.
+  // for), a window event or the moment a kept screen is to be shown.
   void WaitUntil(std::int64_t deadline, bool wake_on_key) override {
     for (;;) {
+      sdl_.ShowDue(Now());
       if (wake_on_key) {
         GatherKeys();
       } else {
@@ -82,16 +89,12 @@ class RealHost final : public Host {
       if (wake_on_key && (!keys_.empty() || break_pending_)) return;
       const std::int64_t now = Now();
       if (now >= deadline) return;
-      std::int64_t timeout = deadline - now;
+      std::int64_t timeout = std::min(deadline, sdl_.NextShowMoment()) - now;
+      if (timeout <= 0) continue;  // a screen is due
       std::vector<pollfd> waits;
       if (terminal_.WakeDescriptor() >= 0) waits.push_back({terminal_.WakeDescriptor(), POLLIN, 0});
-      std::int64_t escape = -1;
-      if (wake_on_key) {
-        escape = terminal_.EscapeTimeoutMicros();
-        if (escape >= 0) timeout = std::min(timeout, escape);
-        if (terminal_.KeyDescriptor() >= 0) {
-          waits.push_back({terminal_.KeyDescriptor(), POLLIN, 0});
-        }
+      if (wake_on_key && terminal_.KeyDescriptor() >= 0) {
+        waits.push_back({terminal_.KeyDescriptor(), POLLIN, 0});
       }
       if (sdl_.WindowOpen()) {
         if (sdl_.EventDescriptor() >= 0) {
@@ -102,8 +105,7 @@ class RealHost final : public Host {
       }
       const timespec span{static_cast<time_t>(timeout / 1'000'000),
                           static_cast<long>(timeout % 1'000'000 * 1000)};
-      const int ready = ppoll(waits.data(), waits.size(), &span, nullptr);
-      if (ready == 0 && escape >= 0 && Now() - now >= escape) terminal_.EscapeTimedOut(keys_);
+      ppoll(waits.data(), waits.size(), &span, nullptr);
     }
   }
 
@@ -127,7 +129,7 @@ class RealHost final : public Host {
     return sdl_.OpenWindow(title, palette);
   }
   void ShowScreen(const Screen& screen, const Area& changed) override {
-    sdl_.Show(screen, changed);
+    sdl_.Show(screen, changed, Now());
   }
   void CloseDisplay() override { sdl_.CloseWindow(); }
 

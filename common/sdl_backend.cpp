@@ -18,6 +18,7 @@
 #include "cp866.h"
 #include "key_decoder.h"
 #include "monotonic_clock.h"
+#include "screen_queue.h"
 #include "synth.h"
 
 namespace host {
@@ -199,6 +200,8 @@ struct SdlBackend::Window {
   SDL_Surface* picture = nullptr;  // the 640 x 480 screen in the window's colours
   std::array<std::uint32_t, 16> colours{};
   std::array<std::uint32_t, kScreenWidth * kScreenHeight> pixels{};
+  Screen shown{};     // the colour numbers of `pixels`
+  ScreenQueue later;  // shown by the program, to be shown with their sound
   bool fullscreen = false;
   int event_descriptor = -1;  // the display connection, when it can be waited on
 
@@ -208,6 +211,16 @@ struct SdlBackend::Window {
     Sdl().QuitSubSystem(SDL_INIT_VIDEO);
   }
 
+  // Shows `changed` of `shown`.
+  void Present(const Area& changed) {
+    for (int y = changed.top; y <= changed.bottom; ++y) {
+      for (int x = changed.left; x <= changed.right; ++x) {
+        const int i = y * kScreenWidth + x;
+        pixels[i] = colours[shown[i]];
+      }
+    }
+    Redraw(changed);
+  }
   // The picture scaled by the largest whole number that fits, centred on black.
   void Redraw() {
     SDL_Surface* surface = Sdl().GetWindowSurface(window);
@@ -315,15 +328,28 @@ bool SdlBackend::OpenWindow(std::string_view title, const Palette& palette) {
   return true;
 }
 
-void SdlBackend::Show(const Screen& screen, const Area& changed) {
+void SdlBackend::Show(const Screen& screen, const Area& changed, std::int64_t micros) {
   if (!window_) return;
-  for (int y = changed.top; y <= changed.bottom; ++y) {
-    for (int x = changed.left; x <= changed.right; ++x) {
-      const int i = y * kScreenWidth + x;
-      window_->pixels[i] = window_->colours[screen[i]];
-    }
+  if (audio_ || !window_->later.empty()) {
+    window_->later.Push(audio_ ? audio_->synth.MarkAt(micros) : 0, screen, changed);
+    ShowDue(micros);
+    return;
   }
-  window_->Redraw(changed);
+  for (int y = changed.top; y <= changed.bottom; ++y) {
+    const auto row = screen.begin() + y * kScreenWidth;
+    std::copy(row + changed.left, row + changed.right + 1,
+              window_->shown.begin() + y * kScreenWidth + changed.left);
+  }
+  window_->Present(changed);
+}
+
+std::int64_t SdlBackend::NextShowMoment() const {
+  if (!window_ || window_->later.empty()) return INT64_MAX;
+  return audio_ ? audio_->synth.HeardAt(window_->later.oldest_mark()) : 0;
+}
+
+void SdlBackend::ShowDue(std::int64_t now) {
+  while (NextShowMoment() <= now) window_->Present(window_->later.PopInto(window_->shown));
 }
 
 void SdlBackend::CloseWindow() {

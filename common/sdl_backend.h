@@ -18,7 +18,14 @@ class SdlBackend {
   SdlBackend& operator=(const SdlBackend&) = delete;
 
   bool OpenWindow(std::string_view title, const Palette& palette);
-  void Show(const Screen& screen, const Area& changed);
+  // Shows what the program showed at its time `micros` (now): at once when
+  // no sound plays, else at the moment the sound device plays what the
+  // program sounds now, so that a picture and its sound come together.
+  void Show(const Screen& screen, const Area& changed, std::int64_t micros);
+  // When the next screen kept for later is to be shown (INT64_MAX: none).
+  std::int64_t NextShowMoment() const;
+  // Shows every kept screen whose moment has come by `now`.
+  void ShowDue(std::int64_t now);
   void CloseWindow();
   bool WindowOpen() const;
   // A descriptor that becomes readable when the window has events, or -1

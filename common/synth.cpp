@@ -40,39 +40,59 @@ std::int64_t Synth::CardClock(std::int64_t micros) const {
   return (micros - card_start_micros_) * sample_rate_ / 1'000'000;
 }
 
-std::int64_t Synth::SampleAt(std::int64_t micros) {
+Synth::Placement Synth::Place(std::int64_t micros) const {
   // Just beyond what the card may already have asked for at `micros`.
   const std::int64_t earliest = CardClock(micros) + lead_ + margin_samples_;
+  Placement placement{anchor_micros_, anchor_sample_, anchor_lead_, 0, 0};
   const auto place = [&] {
-    return anchor_sample_ + (micros - anchor_micros_) * sample_rate_ / 1'000'000;
+    return placement.anchor_sample + (micros - placement.anchor_micros) * sample_rate_ / 1'000'000;
   };
   if (!anchored_) {
-    anchored_ = true;
-    anchor_micros_ = micros;
-    anchor_sample_ = earliest;
-    anchor_lead_ = lead_;
+    placement = {micros, earliest, lead_, 0, 0};
   } else if (scheduled_hz_ == 0 && micros - anchor_micros_ > kReanchorMicros &&
              place() - last_change_sample_ > sample_rate_) {
     // After a silence the time line is placed afresh on the card's clock,
     // which follows the card through any stall, with the lead it had at
     // first: a lead that grew later (a burst of requests) does not delay
     // the tones against what the program shows.
-    anchor_sample_ = std::max(CardClock(micros) + anchor_lead_ + margin_samples_, position_ + 1) -
-                     (micros - anchor_micros_) * sample_rate_ / 1'000'000;
+    placement.anchor_sample =
+        std::max(CardClock(micros) + anchor_lead_ + margin_samples_, position_ + 1) -
+        (micros - anchor_micros_) * sample_rate_ / 1'000'000;
   } else if (place() <= position_) {
     // The card has run ahead (an underrun, or a lead that grew): move the
     // whole time line, keeping the distances between changes.
-    anchor_sample_ += earliest - place();
+    placement.moved = earliest - place();
+    placement.anchor_sample += placement.moved;
   }
-  return place();
+  placement.sample = place();
+  return placement;
 }
 
 void Synth::Schedule(std::int64_t micros, double hz) {
   std::lock_guard lock(mutex_);
-  const std::int64_t sample = SampleAt(micros);
+  const Placement placement = Place(micros);
+  anchored_ = true;
+  anchor_micros_ = placement.anchor_micros;
+  anchor_sample_ = placement.anchor_sample;
+  anchor_lead_ = placement.anchor_lead;
+  moved_ += placement.moved;
+  const std::int64_t sample = placement.sample;
   changes_.push_back({sample, hz});
   last_change_sample_ = sample;
   scheduled_hz_ = hz;
+}
+
+std::int64_t Synth::MarkAt(std::int64_t micros) const {
+  std::lock_guard lock(mutex_);
+  if (!started_) return kPlaysNow;
+  return Place(micros).sample - moved_;
+}
+
+std::int64_t Synth::HeardAt(std::int64_t mark) const {
+  std::lock_guard lock(mutex_);
+  if (mark == kPlaysNow || !started_) return 0;
+  // The card plays one sample per sample period from its start on.
+  return card_start_micros_ + (mark + moved_) * 1'000'000 / sample_rate_;
 }
 
 bool Synth::Settled(std::int64_t now_micros, std::int64_t quiet_micros) const {

@@ -27,6 +27,13 @@ class Synth {
   // at the program's time `now_micros`.
   void Render(std::span<float> out, std::int64_t now_micros);
 
+  // Marks the place on the card's time line of what the program does at its
+  // time `micros` (now), so that what is shown with a sound can be shown when
+  // the card plays that sound: at HeardAt(mark), on the program's clock. The
+  // moment moves with the card's time line when it stalls or runs ahead.
+  std::int64_t MarkAt(std::int64_t micros) const;
+  std::int64_t HeardAt(std::int64_t mark) const;
+
   // True once the card has asked for samples and its lead has stopped
   // growing for `quiet_micros` (the start-up burst that fills its buffer
   // is over), so that the first change can be placed right.
@@ -44,7 +51,15 @@ class Synth {
     std::int64_t sample;
     double hz;
   };
-  std::int64_t SampleAt(std::int64_t micros);
+  // Where a change at `micros` goes on the card's samples, and the time line
+  // (the program's time `anchor_micros` at sample `anchor_sample`) that
+  // placing it there keeps or sets.
+  struct Placement {
+    std::int64_t anchor_micros, anchor_sample, anchor_lead, sample;
+    std::int64_t moved;  // how far the time line had to move for it
+  };
+  static constexpr std::int64_t kPlaysNow = INT64_MIN;
+  Placement Place(std::int64_t micros) const;
   std::int64_t CardClock(std::int64_t micros) const;
 
   const int sample_rate_;
@@ -58,6 +73,8 @@ class Synth {
   std::int64_t anchor_lead_ = 0;
   std::int64_t last_change_sample_ = 0;
   double scheduled_hz_ = 0;
+  // How far the time line has moved since the start, in samples.
+  std::int64_t moved_ = 0;
   // What the card has shown of itself: when it first asked, how far its
   // requests run ahead of a steady playing clock started then, and when
   // that lead last grew.

@@ -8,12 +8,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 
 #include "cp866.h"
+#include "monotonic_clock.h"
 
 namespace host {
 namespace {
@@ -235,8 +237,25 @@ void Terminal::ReadKeys(std::string& keys) {
   }
   if (input_ended_) return;
   EnterRawMode();
+  // An Esc with nothing after it yet is a lone Esc or the start of a key's
+  // sequence, whose other bytes follow within milliseconds: they are waited
+  // for here, so that a key typed long ago (while the program drew and did
+  // not read) counts as typed then, not once the program next waits.
+  std::int64_t escape_deadline = -1;
   pollfd ready{STDIN_FILENO, POLLIN, 0};
-  while (poll(&ready, 1, 0) > 0) {
+  for (;;) {
+    int timeout_ms = 0;
+    if (!decoder_.EscapePending()) escape_deadline = -1;
+    if (decoder_.EscapePending() && stdin_is_terminal_) {
+      if (escape_deadline < 0) escape_deadline = MonotonicMicros() + kEscapeTimeoutMicros;
+      timeout_ms =
+          static_cast<int>(std::max<std::int64_t>(0, escape_deadline - MonotonicMicros()) / 1000);
+    }
+    const int polled = poll(&ready, 1, timeout_ms);
+    if (polled < 0 && errno == EINTR && !break_pending.load() && termination_signal.load() == 0) {
+      continue;
+    }
+    if (polled <= 0) break;
     char bytes[256];
     const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
     if (got < 0 && errno == EINTR) continue;
@@ -250,15 +269,8 @@ void Terminal::ReadKeys(std::string& keys) {
       pipe_ctrl_c_ = true;
     }
   }
-  // A pipe delivers a whole sequence at once; what stalls there is a lone Esc.
-  if (!stdin_is_terminal_) decoder_.Timeout(keys);
-}
-
-std::int64_t Terminal::EscapeTimeoutMicros() const {
-  return decoder_.EscapePending() ? kEscapeTimeoutMicros : -1;
-}
-
-void Terminal::EscapeTimedOut(std::string& keys) {
+  // Nothing more came: what stalls is a lone Esc (on a pipe a whole
+  // sequence comes at once).
   decoder_.Timeout(keys);
 }
 

@@ -25,12 +25,10 @@ class Terminal {
 
   // The descriptor to wait on for keys, or -1 once input has ended.
   int KeyDescriptor() const;
-  // Reads what is there (never blocks) and decodes it into `keys`.
+  // Reads what is there and decodes it into `keys`. Blocks only when an Esc
+  // came last, for the few milliseconds that tell a lone Esc from the start
+  // of a key's sequence.
   void ReadKeys(std::string& keys);
-  // Called when waiting: when an escape sequence has stalled this long, the
-  // Esc was a key by itself.
-  std::int64_t EscapeTimeoutMicros() const;
-  void EscapeTimedOut(std::string& keys);
   bool InputEnded() const { return input_ended_; }
   // One character of standard input in the terminal's cooked mode.
   std::optional<std::uint8_t> ReadCookedChar();

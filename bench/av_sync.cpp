@@ -1,0 +1,583 @@
+// Sound heard against pictures seen, measured from outside the program.
+//
+// KOLOBROD plays its whole show into a private PulseAudio server's null sink
+// and a private 640 x 480 Xvfb. Meanwhile the sink's monitor is recorded by
+// `parec --latency-msec=5` at real-time pace and the X screen is polled with
+// XShmGetImage in a tight loop; both are logged on CLOCK_MONOTONIC. The
+// recording's sample clock is fitted to the monotonic clock (a line through
+// the moments parec delivered its samples, laid on their earliest
+// deliveries), every tone change is found in the samples, and each is
+// compared with the moment its step's picture appeared, less the waits the
+// script puts between the two inside the step.
+//
+//   av_sync                 all latencies: PULSE_LATENCY_MSEC unset, 30, 100,
+//                           300, and no sound device
+//   av_sync 100             only PULSE_LATENCY_MSEC=100 ("none": no device,
+//                           "unset": the server's default)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/resource.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dos.h"
+#include "frames.h"
+#include "graphics.h"
+#include "palette.h"
+#include "script.h"
+#include "scripted_host.h"
+#include "xvfb.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+// The show: calibration (1 to 2 s), the opening beep, 34.6 s of waits.
+constexpr double kShowLimitSeconds = 45;
+
+double MonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+void SleepSeconds(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+pid_t Start(const std::vector<std::string>& words, const std::vector<std::string>& environment,
+            int out, const char* folder = nullptr) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (const std::string& setting : environment) {
+    const auto equals = setting.find('=');
+    if (equals == std::string::npos) {
+      unsetenv(setting.c_str());
+    } else {
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+  }
+  const int null = open("/dev/null", O_RDWR);
+  dup2(null, 0);
+  dup2(out >= 0 ? out : null, 1);
+  dup2(null, 2);
+  if (folder != nullptr && chdir(folder) != 0) _exit(127);
+  std::vector<char*> argv;
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+void Stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+// A private sound server with one null sink, "bench", whose monitor is recorded.
+class SoundServer {
+ public:
+  explicit SoundServer(const std::filesystem::path& folder) : socket_(folder / "native") {
+    const std::string home = folder.string();
+    pid_ = Start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                  "--log-target=stderr",
+                  "-Lmodule-native-protocol-unix auth-anonymous=1 socket=" + socket_.string(),
+                  "-Lmodule-null-sink sink_name=bench rate=48000 channels=1"},
+                 {"HOME=" + home, "XDG_RUNTIME_DIR=" + home, "XDG_CONFIG_HOME=" + home}, -1);
+    for (int i = 0; i < 100 && !std::filesystem::exists(socket_); ++i) SleepSeconds(0.05);
+    SleepSeconds(0.3);
+  }
+  ~SoundServer() { Stop(pid_); }
+  bool started() const { return std::filesystem::exists(socket_); }
+  std::string address() const { return "unix:" + socket_.string(); }
+
+ private:
+  std::filesystem::path socket_;
+  pid_t pid_ = -1;
+};
+
+// parec on the sink's monitor: every sample, and when each read delivered them.
+class Recorder {
+ public:
+  explicit Recorder(const std::string& server) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return;
+    pid_ = Start({"parec", "--latency-msec=5", "-d", "bench.monitor", "--format=s16le",
+                  "--rate=48000", "--channels=1", "--raw"},
+                 {"PULSE_SERVER=" + server}, pipe_ends[1]);
+    close(pipe_ends[1]);
+    input_ = pipe_ends[0];
+    thread_ = std::thread([this] { Read(); });
+  }
+  ~Recorder() { Finish(); }
+  void Finish() {
+    if (pid_ < 0) return;
+    Stop(pid_);
+    pid_ = -1;
+    thread_.join();
+    close(input_);
+  }
+
+  struct Delivery {
+    double seconds;
+    std::int64_t samples;  // in all, once this read was done
+  };
+  const std::vector<std::int16_t>& samples() const { return samples_; }
+  const std::vector<Delivery>& deliveries() const { return deliveries_; }
+
+ private:
+  void Read() {
+    std::vector<char> buffer(1 << 16);
+    std::string odd;
+    for (;;) {
+      const ssize_t got = read(input_, buffer.data(), buffer.size());
+      if (got <= 0) return;
+      const double when = MonotonicSeconds();
+      odd.append(buffer.data(), static_cast<std::size_t>(got));
+      const std::size_t whole = odd.size() / 2 * 2;
+      for (std::size_t i = 0; i < whole; i += 2) {
+        samples_.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(odd[i]) |
+                                                     static_cast<std::uint8_t>(odd[i + 1]) << 8));
+      }
+      odd.erase(0, whole);
+      deliveries_.push_back({when, static_cast<std::int64_t>(samples_.size())});
+    }
+  }
+  pid_t pid_ = -1;
+  int input_ = -1;
+  std::thread thread_;
+  std::vector<std::int16_t> samples_;
+  std::vector<Delivery> deliveries_;
+};
+
+// The recording's clock: the moment sample n was at the monitor is
+// start + n / rate. The rate comes from a least-squares line through the
+// deliveries; the start from the earliest delivery against that line
+// (a delivery is never before its samples).
+struct SampleClock {
+  double start = 0, rate = kRate;
+  double At(double sample) const { return start + sample / rate; }
+};
+
+SampleClock FitClock(const std::vector<Recorder::Delivery>& deliveries) {
+  // Skip parec's first second: the server's start-up bursts.
+  std::vector<Recorder::Delivery> steady;
+  for (const auto& d : deliveries) {
+    if (d.seconds > deliveries.front().seconds + 1) steady.push_back(d);
+  }
+  double mean_n = 0, mean_t = 0;
+  for (const auto& d : steady) {
+    mean_n += d.samples;
+    mean_t += d.seconds;
+  }
+  mean_n /= steady.size();
+  mean_t /= steady.size();
+  double nn = 0, nt = 0;
+  for (const auto& d : steady) {
+    nn += (d.samples - mean_n) * (d.samples - mean_n);
+    nt += (d.samples - mean_n) * (d.seconds - mean_t);
+  }
+  SampleClock clock;
+  clock.rate = nn / nt;
+  clock.start = INFINITY;
+  for (const auto& d : steady)
+    clock.start = std::min(clock.start, d.seconds - d.samples / clock.rate);
+  return clock;
+}
+
+// The X screen, polled as fast as the server answers; every change kept.
+class ScreenWatcher {
+ public:
+  ScreenWatcher() {
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) return;
+    const int screen = DefaultScreen(display_);
+    image_ =
+        XShmCreateImage(display_, DefaultVisual(display_, screen), DefaultDepth(display_, screen),
+                        ZPixmap, nullptr, &shm_, host::kScreenWidth, host::kScreenHeight);
+    shm_.shmid = shmget(IPC_PRIVATE, image_->bytes_per_line * image_->height, IPC_CREAT | 0600);
+    shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+    shm_.readOnly = False;
+    XShmAttach(display_, &shm_);
+    thread_ = std::thread([this] { Poll(); });
+  }
+  ~ScreenWatcher() {
+    Finish();
+    if (display_ == nullptr) return;
+    XShmDetach(display_, &shm_);
+    shmdt(shm_.shmaddr);
+    shmctl(shm_.shmid, IPC_RMID, nullptr);
+    XCloseDisplay(display_);
+  }
+  void Finish() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  struct Change {
+    double seconds;  // between the poll before and the poll that saw it
+    host::Screen screen;
+  };
+  std::vector<Change> Changes() const {
+    // Colour numbers from the window's colours; other colours as 255.
+    std::map<std::uint32_t, std::uint8_t> colour_of;
+    for (int i = 0; i < 16; ++i) {
+      const host::Rgb& c = gfx::kStandardPalette[i];
+      colour_of[std::uint32_t{c.red} << 16 | c.green << 8 | c.blue] = static_cast<std::uint8_t>(i);
+    }
+    std::vector<Change> changes;
+    for (const Raw& raw : raw_) {
+      Change change{raw.seconds, {}};
+      for (int i = 0; i < host::kScreenWidth * host::kScreenHeight; ++i) {
+        const auto found = colour_of.find(raw.pixels[i] & 0xFFFFFF);
+        change.screen[i] = found == colour_of.end() ? 255 : found->second;
+      }
+      changes.push_back(std::move(change));
+    }
+    return changes;
+  }
+  bool started() const { return display_ != nullptr; }
+  double fastest_poll() const { return fastest_; }
+
+ private:
+  struct Raw {
+    double seconds;
+    std::vector<std::uint32_t> pixels;
+  };
+  void Poll() {
+    const std::size_t count = host::kScreenWidth * host::kScreenHeight;
+    std::vector<std::uint32_t> last(count, 1);  // no real pixel has alpha bits like that
+    double before = MonotonicSeconds();
+    while (!stop_) {
+      XShmGetImage(display_, DefaultRootWindow(display_), image_, 0, 0, AllPlanes);
+      const double after = MonotonicSeconds();
+      fastest_ = std::min(fastest_, after - before);
+      const auto* pixels = reinterpret_cast<const std::uint32_t*>(image_->data);
+      if (std::memcmp(pixels, last.data(), count * 4) != 0) {
+        last.assign(pixels, pixels + count);
+        raw_.push_back({(before + after) / 2, last});
+      }
+      before = after;
+    }
+  }
+  Display* display_ = nullptr;
+  XImage* image_ = nullptr;
+  XShmSegmentInfo shm_{};
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::vector<Raw> raw_;
+  double fastest_ = INFINITY;
+};
+
+// The screen after each step of the script, as the player draws it.
+std::vector<host::Screen> ScreensAfterEachStep() {
+  std::vector<host::Screen> screens;
+  host::ScriptedHost scripted;
+  dos::RunProgram(scripted, "KOLOBROD", {"KOLOBROD"}, [&] {
+    int driver = 0, mode = 0;
+    gfx::InitGraph(driver, mode, "");
+    for (const player::Step& step : player::kScript) {
+      player::ShowFrame(step.frame, step.x, step.y);
+      screens.push_back(gfx::ScreenPixels());
+    }
+  });
+  return screens;
+}
+
+// A tone change the script makes: at `step` (from 0), after `waited` ms of
+// that step's waits.
+struct ScriptedChange {
+  int step;
+  int waited;
+  double hz;
+};
+
+std::vector<ScriptedChange> ScriptedChanges() {
+  std::vector<ScriptedChange> changes;
+  for (std::size_t i = 0; i < player::kScript.size(); ++i) {
+    int waited = 0;
+    for (const player::Action& action : player::kScript[i].then) {
+      if (action.what == player::Then::Wait) waited += action.value;
+      if (action.what == player::Then::ToneOn) {
+        changes.push_back({static_cast<int>(i), waited, 1193181.0 / (1193181 / action.value)});
+      }
+      if (action.what == player::Then::ToneOff) changes.push_back({static_cast<int>(i), waited, 0});
+    }
+  }
+  return changes;
+}
+
+// A tone change found in the recording: from this sample on, `hz`.
+struct HeardChange {
+  double sample;
+  double hz;
+};
+
+// Finds every onset, end and change of frequency of the square waves in
+// `x`. Between zero crossings lie half periods; a half period that matches
+// none of the show's frequencies holds a change, whose place follows from
+// the phase the two frequencies add up to across it.
+std::vector<HeardChange> FindChanges(const std::vector<std::int16_t>& x) {
+  const std::vector<double> known = {1193181.0 / (1193181 / 30),  1193181.0 / (1193181 / 40),
+                                     1193181.0 / (1193181 / 80),  1193181.0 / (1193181 / 100),
+                                     1193181.0 / (1193181 / 200), 1193181.0 / (1193181 / 220)};
+  const auto classify = [&](double half_period) -> double {
+    for (double hz : known) {
+      if (std::abs(half_period - kRate / (2 * hz)) < 0.01 * kRate / (2 * hz) + 1) return hz;
+    }
+    return 0;
+  };
+  const auto nearest = [&](double hz) {
+    return *std::min_element(known.begin(), known.end(), [&](double a, double b) {
+      return std::abs(a - hz) < std::abs(b - hz);
+    });
+  };
+  constexpr int kThreshold = 400;
+  constexpr std::size_t kGap = kRate / 1000;  // 1 ms of silence ends a tone
+  std::vector<HeardChange> changes;
+  std::size_t i = 0;
+  while (i < x.size()) {
+    while (i < x.size() && std::abs(x[i]) <= kThreshold) ++i;
+    if (i >= x.size()) break;
+    const std::size_t onset = i;
+    std::size_t last = i;
+    while (i < x.size() && i - last <= kGap) {
+      if (std::abs(x[i]) > kThreshold) last = i;
+      ++i;
+    }
+    // Zero crossings within the tone, between samples.
+    std::vector<double> crossings;
+    for (std::size_t j = onset; j < last; ++j) {
+      if ((x[j] > 0) != (x[j + 1] > 0) && x[j] != x[j + 1]) {
+        crossings.push_back(j + static_cast<double>(x[j]) / (x[j] - x[j + 1]));
+      }
+    }
+    if (crossings.empty()) continue;
+    // A tone starts a quarter period before its first crossing.
+    double hz = nearest(kRate / (4 * (crossings[0] - onset)));
+    changes.push_back({static_cast<double>(onset), hz});
+    for (std::size_t j = 0; j + 1 < crossings.size(); ++j) {
+      const double half = crossings[j + 1] - crossings[j];
+      const double clean = classify(half);
+      if (clean == hz) continue;
+      if (clean != 0) {  // changed at the crossing itself
+        hz = clean;
+        changes.push_back({crossings[j], hz});
+        continue;
+      }
+      if (j + 2 >= crossings.size()) break;  // the tone ends within this half
+      const double next = classify(crossings[j + 2] - crossings[j + 1]);
+      if (next == 0 || next == hz) continue;
+      const double a = hz / kRate, b = next / kRate;
+      changes.push_back({crossings[j] + (0.5 - b * half) / (a - b), next});
+      hz = next;
+    }
+    changes.push_back({static_cast<double>(last + 1), 0});
+  }
+  return changes;
+}
+
+struct Result {
+  bool ok = false;
+  std::vector<double> offsets_ms;  // per scripted change
+  double frame_drift_ms = 0;       // worst distance between frames against the script
+  double cpu_percent = 0;
+  double fitted_ppm = 0;
+  int frames_matched = 0;
+};
+
+Result Run(const std::string& latency, const SoundServer& server,
+           const std::vector<host::Screen>& expected) {
+  Result result;
+  const bool with_sound = latency != "none";
+  Recorder recorder(server.address());
+  SleepSeconds(0.5);
+  ScreenWatcher watcher;
+  if (!watcher.started()) {
+    std::fprintf(stderr, "cannot open the X display\n");
+    return result;
+  }
+  std::vector<std::string> environment = {
+      "SDL_AUDIODRIVER=pulseaudio",
+      "PULSE_SERVER=" + (with_sound ? server.address() : std::string("unix:/nonexistent"))};
+  if (latency == "unset" || latency == "none") {
+    environment.push_back("PULSE_LATENCY_MSEC");
+  } else {
+    environment.push_back("PULSE_LATENCY_MSEC=" + latency);
+  }
+  const double started = MonotonicSeconds();
+  std::string program = BIN_DIR;
+  program += "/KOLOBROD";
+  const pid_t player = Start({program}, environment, -1, BIN_DIR);
+  // The show is over once the last step's screen is up; a second later the
+  // program is told to end (it would wait for a key).
+  rusage usage{};
+  int status = 0;
+  double ended = 0;
+  for (;;) {
+    SleepSeconds(0.5);
+    if (MonotonicSeconds() - started > kShowLimitSeconds) {
+      kill(player, SIGTERM);
+      wait4(player, &status, 0, &usage);
+      ended = MonotonicSeconds();
+      break;
+    }
+  }
+  watcher.Finish();
+  recorder.Finish();
+  const double wall = ended - started;
+  result.cpu_percent = 100 *
+                       (usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
+                        usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6) /
+                       wall;
+
+  // When each step's picture appeared: the first screen equal to the one
+  // the player has after that step (steps without waits are seen together
+  // with the next one that has).
+  const std::vector<ScreenWatcher::Change> changes = watcher.Changes();
+  std::vector<double> appeared(player::kScript.size(), NAN);
+  // A step that leaves the screen as the one before it left it shows nothing new.
+  std::size_t from = 0;
+  const host::Screen* before = nullptr;
+  for (std::size_t step = 0; step < player::kScript.size(); ++step) {
+    if (player::kScript[step].then[0].what == player::Then::Nothing) continue;
+    const bool unchanged = before != nullptr && *before == expected[step];
+    before = &expected[step];
+    if (unchanged) continue;
+    for (std::size_t c = from; c < changes.size(); ++c) {
+      if (changes[c].screen == expected[step]) {
+        appeared[step] = changes[c].seconds;
+        from = c + 1;
+        ++result.frames_matched;
+        break;
+      }
+    }
+  }
+  // Distances between frames against the script's waits.
+  double last_seen = NAN;
+  int waited_since = 0;
+  for (std::size_t step = 0; step < player::kScript.size(); ++step) {
+    if (!std::isnan(appeared[step]) && !std::isnan(last_seen)) {
+      result.frame_drift_ms = std::max(result.frame_drift_ms,
+                                       std::abs((appeared[step] - last_seen) * 1e3 - waited_since));
+    }
+    if (!std::isnan(appeared[step])) {
+      last_seen = appeared[step];
+      waited_since = 0;
+    }
+    for (const player::Action& action : player::kScript[step].then) {
+      if (action.what == player::Then::Wait) waited_since += action.value;
+    }
+  }
+  if (!with_sound) {
+    result.ok = result.frames_matched > 0;
+    return result;
+  }
+
+  const SampleClock clock = FitClock(recorder.deliveries());
+  result.fitted_ppm = (clock.rate / kRate - 1) * 1e6;
+  std::vector<HeardChange> heard = FindChanges(recorder.samples());
+  const std::vector<ScriptedChange> scripted = ScriptedChanges();
+  // The opening beep (100 Hz and its end) comes before the script.
+  if (heard.size() != scripted.size() + 2) {
+    std::fprintf(stderr, "  %zu tone changes heard, %zu expected\n", heard.size(),
+                 scripted.size() + 2);
+    for (const auto& h : heard) std::fprintf(stderr, "    %.1f %.2f\n", h.sample, h.hz);
+    return result;
+  }
+  heard.erase(heard.begin(), heard.begin() + 2);
+  for (std::size_t i = 0; i < scripted.size(); ++i) {
+    const double seen = appeared[scripted[i].step];
+    if (std::abs(heard[i].hz - scripted[i].hz) > 0.5) {
+      std::fprintf(stderr, "  change %zu: %.2f Hz heard, %.2f expected\n", i, heard[i].hz,
+                   scripted[i].hz);
+      return result;
+    }
+    result.offsets_ms.push_back((clock.At(heard[i].sample) - seen) * 1e3 - scripted[i].waited);
+  }
+  result.ok = true;
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> latencies = {"unset", "30", "100", "300", "none"};
+  if (argc > 1) latencies.assign(argv + 1, argv + argc);
+  char folder_name[] = "/tmp/av-sync-XXXXXX";
+  if (mkdtemp(folder_name) == nullptr) return 1;
+  const std::filesystem::path folder = folder_name;
+  bench::Xvfb xvfb("640x480x24");
+  if (!xvfb.started()) {
+    std::fprintf(stderr, "Xvfb did not start\n");
+    return 1;
+  }
+  SoundServer server(folder);
+  if (!server.started()) {
+    std::fprintf(stderr,
+                 "pulseaudio did not start (apt-get install pulseaudio pulseaudio-utils)\n");
+    return 1;
+  }
+  if (chdir(BIN_DIR) != 0) return 1;
+  const std::vector<host::Screen> expected = ScreensAfterEachStep();
+  const bool list = std::getenv("AV_SYNC_LIST") != nullptr;
+  int failures = 0;
+  std::printf("KOLOBROD: each tone change heard minus its step's picture seen (ms)\n");
+  std::printf("%-24s %8s %8s %8s %10s %8s %8s\n", "PULSE_LATENCY_MSEC", "mean", "worst", "frames",
+              "frame gap", "CPU %", "ppm");
+  for (const std::string& latency : latencies) {
+    const Result result = Run(latency, server, expected);
+    if (!result.ok) {
+      std::printf("%-24s failed (%d frames seen)\n", latency.c_str(), result.frames_matched);
+      ++failures;
+      continue;
+    }
+    double mean = 0, worst = 0;
+    for (double offset : result.offsets_ms) {
+      mean += offset;
+      if (std::abs(offset) > std::abs(worst)) worst = offset;
+    }
+    if (!result.offsets_ms.empty()) mean /= result.offsets_ms.size();
+    const std::string label = latency == "none" ? "no sound device" : latency;
+    if (result.offsets_ms.empty()) {
+      std::printf("%-24s %8s %8s %8d %10.2f %8.2f %8s\n", label.c_str(), "-", "-",
+                  result.frames_matched, result.frame_drift_ms, result.cpu_percent, "-");
+    } else {
+      std::printf("%-24s %+8.2f %+8.2f %8d %10.2f %8.2f %+8.1f\n", label.c_str(), mean, worst,
+                  result.frames_matched, result.frame_drift_ms, result.cpu_percent,
+                  result.fitted_ppm);
+    }
+    if (list) {
+      for (std::size_t i = 0; i < result.offsets_ms.size(); ++i) {
+        std::printf("    change %2zu  %+8.2f\n", i, result.offsets_ms[i]);
+      }
+    }
+    std::fflush(stdout);
+  }
+  std::printf(
+      "frames: steps whose picture was seen (80 have waits of their own); frame gap: worst\n"
+      "distance between two seen pictures against the script's waits between them\n");
+  std::filesystem::remove_all(folder);
+  return failures == 0 ? 0 : 1;
+}
