@@ -119,6 +119,7 @@ bool ScriptedHost::OpenDisplay(std::string_view title, const Palette&) {
 void ScriptedHost::ShowScreen(const Screen& screen, const Area&) {
   shown_ = screen;
   ++screens_shown_;
+  if (recording_screens_) screen_record_.push_back({now_, screen});
 }
 
 void ScriptedHost::CloseDisplay() {

@@ -36,8 +36,15 @@ class ScriptedHost final : public Host {
     termination_micros_ = at_micros;
   }
   void SetConsoleBroken(bool broken) { console_broken_ = broken; }
+  // Keeps every screen shown, with its moment (screen_record).
+  void RecordScreens() { recording_screens_ = true; }
 
   // The record.
+  struct ShownScreen {
+    std::int64_t micros;
+    Screen screen;
+  };
+  const std::vector<ShownScreen>& screen_record() const { return screen_record_; }
   const std::string& console() const { return console_; }
   const std::vector<ToneChange>& tones() const { return tones_; }
   const Screen& shown_screen() const { return shown_; }
@@ -89,6 +96,8 @@ class ScriptedHost final : public Host {
   std::string console_;
   std::vector<ToneChange> tones_;
   Screen shown_{};
+  bool recording_screens_ = false;
+  std::vector<ShownScreen> screen_record_;
   int screens_shown_ = 0;
   std::string title_;
 };

@@ -8,12 +8,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "cartoon_tables.h"
 #include "e2e_support.h"
 #include "fixtures.h"
-#include "frame_geometry.h"
-#include "image_store.h"
 #include "palette.h"
-#include "script.h"
 #include "test_support.h"
 
 namespace {
@@ -38,14 +36,22 @@ std::string FindWindow(const std::string& name = "GLYADELO") {
 // Runs `program` with `args` in `folder`, takes a screenshot of its window
 // after `shown_after`, then types a key into it; checks the exit code and
 // counts the pixels that differ from `expected` (scaled by the window's
-// whole-number factor).
+// whole-number factor). With `typed_in_terminal`, the program runs in a
+// terminal, where those bytes are typed `typed_after` its window opened.
 int WrongPixels(const TempFolder& folder, const std::string& program, std::vector<std::string> args,
-                std::chrono::milliseconds shown_after, const host::Screen& expected) {
+                std::chrono::milliseconds shown_after, const host::Screen& expected,
+                const std::string& typed_in_terminal = "",
+                std::chrono::milliseconds typed_after = {}) {
   e2e::Options options = e2e::InFolder(folder.path(), std::move(args));
-  options.pseudo_terminal = false;
+  options.pseudo_terminal = !typed_in_terminal.empty();
   e2e::Process process(program, options);
   const std::string window = FindWindow(program);
   if (window.empty()) return -1;
+  if (!typed_in_terminal.empty()) {
+    std::this_thread::sleep_for(typed_after);
+    process.Type(typed_in_terminal);
+    shown_after -= typed_after;
+  }
   std::this_thread::sleep_for(shown_after);
   const auto shot = folder.path() / "shot.xwd";
   std::system(("xwd -silent -id " + window + " -out " + shot.string()).c_str());
@@ -144,37 +150,25 @@ TEST_F(GlyadeloWindow, AMissingPictureIsRuntimeError2) {
   EXPECT_TRUE(testing_support::IsRuntimeErrorReport(viewer.output(), 2)) << viewer.output();
 }
 
-// The screen the script leaves, drawn here from the built-in pictures with a
-// decoder of the test's own.
+// The screen the script leaves, drawn from the test's own tables of the
+// frames and the script.
 host::Screen ScreenAfterTheShow() {
   host::Screen screen{};
-  for (const player::Step& step : player::kScript) {
-    const auto geometry = player::GeometryOf(step.frame);
-    const bool movable = geometry->x == player::kCaller;
-    const int left = movable ? step.x : geometry->x, bottom = movable ? step.y : geometry->y;
-    if (step.frame == 60) std::fill_n(screen.begin() + 82 * 640 + 608, 6, 0);
-    std::size_t at = player::kFrameOffsets[step.frame];
-    for (int row = 0; row < geometry->height && bottom - row >= 0; ++row) {
-      const int runs = player::kImageStore[at] * 256 + player::kImageStore[at + 1];
-      at += 2;
-      for (int run = 0, x = left; run < runs; ++run, ++at) {
-        const int colour = player::kImageStore[at] & 15,
-                  length = (player::kImageStore[at] >> 4) + 1;
-        for (int i = 0; i < length; ++i, ++x) {
-          if (colour != geometry->cut_off && x >= 0 && x < 640)
-            screen[(bottom - row) * 640 + x] = colour;
-        }
-      }
-    }
+  const auto offsets = cartoon::Offsets();
+  for (const cartoon::Step& step : cartoon::Steps()) {
+    cartoon::Draw(screen, step.frame, offsets[step.frame], step.x, step.y);
   }
   return screen;
 }
 
 using KolobrodWindow = GlyadeloWindow;  // the same display and driver file
 
-TEST_F(KolobrodWindow, PlaysTheShowAndEndsOnAKey) {
+// A lone Esc typed in the terminal during the show is dropped with the other
+// keys pressed then: the window is still there to be photographed after the
+// show, and the key typed into it then ends the program.
+TEST_F(KolobrodWindow, PlaysTheShowAndEndsOnAKeyAfterIt) {
   // Calibration (1 to 2 s), then 34.7 s of the show.
-  EXPECT_EQ(WrongPixels(folder_, "KOLOBROD", {}, 38s, ScreenAfterTheShow()), 0)
+  EXPECT_EQ(WrongPixels(folder_, "KOLOBROD", {}, 38s, ScreenAfterTheShow(), "\x1b", 10s), 0)
       << "screenshot left in /tmp/KOLOBROD-window.ppm";
 }
 
