@@ -107,6 +107,37 @@ TEST(Synth, DurationsExactAndLastChangePlayedOnAnyLatency) {
   }
 }
 
+// What is marked when a tone is switched on is heard when the card plays
+// that tone, on any latency, also once the card's lead has grown and after a
+// long silence, when the time line is placed afresh.
+TEST(Synth, AMarkIsHeardWhenItsToneIs) {
+  const std::vector<std::pair<std::int64_t, double>> program = {
+      {0, 1000}, {300'000, 0}, {2'500'000, 1000}, {2'503'000, 0}, {2'600'000, 440}, {2'680'000, 0}};
+  for (const int buffer_millis : {0, 10, 100, 300}) {
+    SCOPED_TRACE(buffer_millis);
+    sound::Synth synth(kRate, 512);
+    FakeCard card{buffer_millis, {}};
+    std::int64_t now = 1'000'000;
+    card.Run(synth, now);
+    while (!synth.Settled(now, 15'000)) card.Run(synth, now += 100);
+    const std::int64_t program_start = now;
+    std::vector<std::int64_t> onsets;  // when the marks say each tone is heard
+    for (const auto& [at, hz] : program) {
+      while (now < program_start + at) card.Run(synth, now += 100);
+      const std::int64_t mark = synth.MarkAt(now);
+      synth.Schedule(now, hz);
+      if (hz != 0) onsets.push_back(synth.HeardAt(mark));
+    }
+    while (!synth.PlayedOut()) card.Run(synth, now += 100);
+    const auto spans = SoundingSpans(card.played);
+    ASSERT_EQ(spans.size(), onsets.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      const std::int64_t heard = card.start_micros + spans[i].first * 1'000'000 / kRate;
+      EXPECT_NEAR(heard, onsets[i], 1000) << i;
+    }
+  }
+}
+
 TEST(Synth, RetuningKeepsThePhase) {
   sound::Synth plain(kRate, 512), retuned(kRate, 512);
   plain.Schedule(0, 440);
