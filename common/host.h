@@ -52,8 +52,10 @@ class Host {
   virtual void ConsoleClear() = 0;
 
   // Keyboard. GatherKeys collects what the terminal and the window have
-  // delivered into the key buffer and never blocks; the other calls only
-  // look at that buffer.
+  // delivered into the key buffer; the other calls only look at that
+  // buffer. It waits only briefly: until the screens drawn so far are on
+  // the window (a window waits to show a screen with its sound), and the
+  // 50 ms that tell a lone Esc from a key's sequence.
   virtual void GatherKeys() = 0;
   // The next buffered DOS character, if any.
   virtual std::optional<std::uint8_t> TakeKey() = 0;
