@@ -36,8 +36,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,7 +256,6 @@ class ScreenWatcher {
     return changes;
   }
   bool started() const { return display_ != nullptr; }
-  double fastest_poll() const { return fastest_; }
 
  private:
   struct Raw {
@@ -272,7 +269,6 @@ class ScreenWatcher {
     while (!stop_) {
       XShmGetImage(display_, DefaultRootWindow(display_), image_, 0, 0, AllPlanes);
       const double after = MonotonicSeconds();
-      fastest_ = std::min(fastest_, after - before);
       const auto* pixels = reinterpret_cast<const std::uint32_t*>(image_->data);
       if (std::memcmp(pixels, last.data(), count * 4) != 0) {
         last.assign(pixels, pixels + count);
@@ -287,7 +283,6 @@ class ScreenWatcher {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::vector<Raw> raw_;
-  double fastest_ = INFINITY;
 };
 
 // The screen after each step of the script, as the player draws it.

@@ -43,8 +43,6 @@ class ScreenQueue {
     return area;
   }
 
-  void Clear() { pending_.clear(); }
-
  private:
   struct Pending {
     std::int64_t mark;

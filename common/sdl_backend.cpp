@@ -330,17 +330,9 @@ bool SdlBackend::OpenWindow(std::string_view title, const Palette& palette) {
 
 void SdlBackend::Show(const Screen& screen, const Area& changed, std::int64_t micros) {
   if (!window_) return;
-  if (audio_ || !window_->later.empty()) {
-    window_->later.Push(audio_ ? audio_->synth.MarkAt(micros) : 0, screen, changed);
-    ShowDue(micros);
-    return;
-  }
-  for (int y = changed.top; y <= changed.bottom; ++y) {
-    const auto row = screen.begin() + y * kScreenWidth;
-    std::copy(row + changed.left, row + changed.right + 1,
-              window_->shown.begin() + y * kScreenWidth + changed.left);
-  }
-  window_->Present(changed);
+  // Without sound a kept screen is due at once.
+  window_->later.Push(audio_ ? audio_->synth.MarkAt(micros) : 0, screen, changed);
+  ShowDue(micros);
 }
 
 std::int64_t SdlBackend::NextShowMoment() const {

@@ -245,8 +245,9 @@ void Terminal::ReadKeys(std::string& keys) {
   pollfd ready{STDIN_FILENO, POLLIN, 0};
   for (;;) {
     int timeout_ms = 0;
-    if (!decoder_.EscapePending()) escape_deadline = -1;
-    if (decoder_.EscapePending() && stdin_is_terminal_) {
+    if (!decoder_.EscapePending() || !stdin_is_terminal_) {
+      escape_deadline = -1;
+    } else {
       if (escape_deadline < 0) escape_deadline = MonotonicMicros() + kEscapeTimeoutMicros;
       timeout_ms =
           static_cast<int>(std::max<std::int64_t>(0, escape_deadline - MonotonicMicros()) / 1000);
