@@ -44,17 +44,21 @@ class RealHost final : public Host {
       WaitUntil(sdl_.NextShowMoment(), false);
     }
     terminal_.ClearWake();
+    if (next_key_ * 2 >= keys_.size()) {
+      // The keys taken are dropped once they are at least half the buffer:
+      // each key is moved at most once, however long a line comes in.
+      keys_.erase(0, next_key_);
+      next_key_ = 0;
+    }
     terminal_.ReadKeys(keys_);
     if (terminal_.TakeBreak()) break_pending_ = true;
     PumpWindow();
   }
   std::optional<std::uint8_t> TakeKey() override {
-    if (keys_.empty()) return std::nullopt;
-    const auto key = static_cast<std::uint8_t>(keys_.front());
-    keys_.erase(0, 1);
-    return key;
+    if (!KeyBuffered()) return std::nullopt;
+    return static_cast<std::uint8_t>(keys_[next_key_++]);
   }
-  bool KeyBuffered() override { return !keys_.empty(); }
+  bool KeyBuffered() override { return next_key_ < keys_.size(); }
   bool KeysTyped() override { return terminal_.InputIsTerminal() || sdl_.WindowOpen(); }
   bool TakeBreak() override {
     // The window's events are taken (its keys join the buffer); standard
@@ -86,7 +90,7 @@ class RealHost final : public Host {
         PumpWindow();
       }
       if (terminal_.TerminationSignal() != 0) return;
-      if (wake_on_key && (!keys_.empty() || break_pending_)) return;
+      if (wake_on_key && (KeyBuffered() || break_pending_)) return;
       const std::int64_t now = Now();
       if (now >= deadline) return;
       std::int64_t timeout = std::min(deadline, sdl_.NextShowMoment()) - now;
@@ -121,7 +125,12 @@ class RealHost final : public Host {
     // The first tone opens the device; it is timed from when the device
     // plays, not from before it was opened.
     if (hz == 0 && !sdl_.AudioOpen()) return;
-    if (!sdl_.OpenAudio()) return;
+    // Opening gives up when the user breaks or ends the program meanwhile.
+    if (!sdl_.OpenAudio([this] {
+          return terminal_.TerminationSignal() != 0 || break_pending_ || terminal_.BreakWaiting();
+        })) {
+      return;
+    }
     sdl_.Speaker(Now(), hz);
   }
 
@@ -135,12 +144,24 @@ class RealHost final : public Host {
 
  private:
   void PumpWindow() {
-    if (sdl_.Pump(keys_)) break_pending_ = true;
+    switch (sdl_.Pump(keys_)) {
+      case SdlBackend::Request::kNone:
+        break;
+      case SdlBackend::Request::kBreak:
+        break_pending_ = true;
+        break;
+      case SdlBackend::Request::kClose:
+        // The user closed the program's screen, as closing its terminal
+        // would: it ends at once, as on SIGHUP.
+        terminal_.Terminate(SIGHUP);
+        break;
+    }
   }
 
   Terminal terminal_;
   SdlBackend sdl_;
-  std::string keys_;
+  std::string keys_;  // typed keys, from `next_key_` on not yet taken
+  std::size_t next_key_ = 0;
   bool break_pending_ = false;
 };
 

@@ -1,4 +1,5 @@
-// SDL2 window (integer-scaled, aspect kept) and audio (the square-wave synthesiser).
+// SDL2 window (integer-scaled, aspect kept) and the speaker's sound (the
+// square-wave synthesiser, through a sound server or SDL2 audio).
 #include "sdl_backend.h"
 
 #include <SDL2/SDL.h>
@@ -18,6 +19,7 @@
 #include "cp866.h"
 #include "key_decoder.h"
 #include "monotonic_clock.h"
+#include "pulse_stream.h"
 #include "screen_queue.h"
 #include "synth.h"
 
@@ -97,8 +99,10 @@ constexpr std::int64_t kSettleQuietMicros =
 constexpr std::int64_t kSettleLimitMicros = 500'000;
 // At the end the last change is waited for at most this long, then this much
 // silence follows it.
-constexpr std::int64_t kPlayOutLimitMicros = 3'000'000;
+constexpr std::int64_t kPlayOutLimitMicros = 2'000'000;
 constexpr std::int64_t kPlayOutTailMicros = 30'000;
+// A sound server that has not answered within this is taken to be hung.
+constexpr std::int64_t kServerAnswerLimitMicros = 2'000'000;
 
 // Keys that produce no text, as DOS characters: 0 marks an extended key.
 struct SpecialKey {
@@ -139,8 +143,9 @@ constexpr std::array<SpecialKey, 27> kSpecialKeys = {{
 }};
 // clang-format on
 
-// Opening audio may make the sound library complain on standard error about
-// missing devices; no sound device is no error here, so that stays quiet.
+// Opening audio may make the sound libraries complain on standard error about
+// missing devices or a home folder they cannot write; no sound device is no
+// error here, so that stays quiet.
 class QuietStandardError {
  public:
   QuietStandardError() : saved_(dup(STDERR_FILENO)) {
@@ -251,8 +256,10 @@ struct SdlBackend::Window {
 };
 
 struct SdlBackend::Audio {
-  SDL_AudioDeviceID device = 0;
   sound::Synth synth{kSampleRate, kAudioBufferSamples};
+  // One of the two sound paths: a PulseAudio stream, or an SDL device.
+  std::unique_ptr<PulseStream> pulse;
+  SDL_AudioDeviceID device = 0;
 
   static void Callback(void* self, Uint8* stream, int length) {
     auto* audio = static_cast<Audio*>(self);
@@ -268,14 +275,17 @@ struct SdlBackend::Audio {
     }
   }
   ~Audio() {
-    if (device == 0) return;
     // The last change (usually the closing ToneOff) plays out whatever the
-    // device buffers, then a little silence for the path behind it.
+    // device buffers, then a little silence for the path behind it. A path
+    // that stopped answering is not waited for beyond the limit.
     const std::int64_t give_up = MonotonicMicros() + kPlayOutLimitMicros;
     while (!synth.PlayedOut() && MonotonicMicros() < give_up) SleepMicros(2000);
     SleepMicros(kPlayOutTailMicros);
-    Sdl().CloseAudioDevice(device);
-    Sdl().QuitSubSystem(SDL_INIT_AUDIO);
+    pulse.reset();
+    if (device != 0) {
+      Sdl().CloseAudioDevice(device);
+      Sdl().QuitSubSystem(SDL_INIT_AUDIO);
+    }
   }
 };
 
@@ -356,17 +366,17 @@ int SdlBackend::EventDescriptor() const {
   return window_ ? window_->event_descriptor : -1;
 }
 
-bool SdlBackend::Pump(std::string& keys) {
-  if (!window_) return false;
-  bool break_requested = false;
+SdlBackend::Request SdlBackend::Pump(std::string& keys) {
+  if (!window_) return Request::kNone;
+  bool break_requested = false, closed = false;
   SDL_Event event;
   while (Sdl().PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
-        break_requested = true;
+        closed = true;
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) break_requested = true;
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
             (event.window.data1 < kScreenWidth || event.window.data2 < kScreenHeight)) {
           // Without a window manager to keep the minimum size, keep it here.
@@ -419,34 +429,46 @@ bool SdlBackend::Pump(std::string& keys) {
         break;
     }
   }
-  return break_requested;
+  if (closed) return Request::kClose;
+  return break_requested ? Request::kBreak : Request::kNone;
 }
 
-bool SdlBackend::OpenAudio() {
+bool SdlBackend::OpenAudio(const std::function<bool()>& abandon) {
   if (audio_) return true;
   if (audio_failed_) return false;
-  QuietStandardError quiet;
   audio_failed_ = true;
+  QuietStandardError quiet;
+  auto audio = std::make_unique<Audio>();
+  // A sound server says when each sample is heard; other sound paths are
+  // reached through SDL. A server that is there but does not answer is
+  // silence: SDL would wait for it without end.
+  PulseStream::Outcome outcome = PulseStream::Outcome::kNoServer;
+  audio->pulse = PulseStream::Open(audio->synth, kServerAnswerLimitMicros, abandon, outcome);
+  if (outcome == PulseStream::Outcome::kNotAnswering) return false;
+  if (!audio->pulse && !OpenSdlAudio(*audio)) return false;
+  audio_failed_ = false;
+  audio->AwaitSettled();
+  audio_ = std::move(audio);
+  return true;
+}
+
+bool SdlBackend::OpenSdlAudio(Audio& audio) {
   if (SdlLibrary::Get() == nullptr) return false;
   loaded_ = true;
   if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  auto audio = std::make_unique<Audio>();
   SDL_AudioSpec wanted{};
   wanted.freq = kSampleRate;
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 1;
   wanted.samples = kAudioBufferSamples;
   wanted.callback = &Audio::Callback;
-  wanted.userdata = audio.get();
-  audio->device = Sdl().OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-  if (audio->device == 0) {
+  wanted.userdata = &audio;
+  audio.device = Sdl().OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (audio.device == 0) {
     Sdl().QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  audio_failed_ = false;
-  Sdl().PauseAudioDevice(audio->device, 0);
-  audio->AwaitSettled();
-  audio_ = std::move(audio);
+  Sdl().PauseAudioDevice(audio.device, 0);
   return true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,12 +34,15 @@ class SdlBackend {
   int EventDescriptor() const;
 
   // Handles the window's events: typed keys go to `keys` as DOS characters;
-  // returns true when the user asked to break (Ctrl-C, Ctrl-Break, closing).
-  bool Pump(std::string& keys);
+  // tells whether the user asked to break (Ctrl-C, Ctrl-Break) or closed
+  // the window.
+  enum class Request { kNone, kBreak, kClose };
+  Request Pump(std::string& keys);
 
   // Opens the sound device on first use and waits until it plays; false
-  // when there is no sound (then the speaker is silent).
-  bool OpenAudio();
+  // when there is no sound (then the speaker is silent). Gives up, for
+  // good, when a sound server does not answer or `abandon` becomes true.
+  bool OpenAudio(const std::function<bool()>& abandon);
   bool AudioOpen() const { return audio_ != nullptr; }
   // The speaker plays `hz` from the program's time `micros` on.
   void Speaker(std::int64_t micros, double hz);
@@ -46,6 +50,7 @@ class SdlBackend {
  private:
   struct Window;
   struct Audio;
+  bool OpenSdlAudio(Audio& audio);
   std::unique_ptr<Window> window_;
   std::unique_ptr<Audio> audio_;
   bool audio_failed_ = false;

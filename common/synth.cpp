@@ -110,6 +110,15 @@ std::int64_t Synth::lead_samples() const {
   return lead_;
 }
 
+void Synth::Heard(std::int64_t sample, std::int64_t micros) {
+  std::lock_guard lock(mutex_);
+  if (!started_) {
+    started_ = true;
+    lead_grown_micros_ = micros;
+  }
+  card_start_micros_ = micros - sample * 1'000'000 / sample_rate_;
+}
+
 void Synth::Render(std::span<float> out, std::int64_t now_micros) {
   std::lock_guard lock(mutex_);
   if (!started_) {

@@ -26,6 +26,10 @@ class Synth {
   // From the audio thread: the next samples, in -1..1, asked for by the card
   // at the program's time `now_micros`.
   void Render(std::span<float> out, std::int64_t now_micros);
+  // From the audio thread, when the sound path can tell: the card's sample
+  // `sample` is heard at the program's time `micros`. Without this the card
+  // is taken to play from its first request on, slipping when it stalls.
+  void Heard(std::int64_t sample, std::int64_t micros);
 
   // Marks the place on the card's time line of what the program does at its
   // time `micros` (now), so that what is shown with a sound can be shown when

@@ -27,13 +27,22 @@ struct SavedTerminal {
   std::atomic<bool> raw{false};
   std::atomic<bool> colours_changed{false};
   int wake_pipe[2] = {-1, -1};
+  std::atomic<bool> woken{false};  // a byte may be in the wake pipe
 };
 SavedTerminal saved;
 std::atomic<bool> break_pending{false};
 std::atomic<int> termination_signal{0};
 
 constexpr char kResetColours[] = "\x1b[0m";
+// Signals that end a process by default, other than SIGINT, SIGTERM and
+// SIGHUP (handled as the program's own ways out), SIGPIPE and SIGXFSZ
+// (ignored: failed writes), SIGKILL (cannot be caught) and the real-time
+// signals (all of them, below).
+constexpr int kFatalSignals[] = {SIGQUIT, SIGABRT, SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,
+                                 SIGTRAP, SIGSYS,  SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
+                                 SIGPROF, SIGXCPU, SIGSTKFLT, SIGPWR,  SIGIO};
 constexpr std::int64_t kEscapeTimeoutMicros = 50'000;
+constexpr std::size_t kReadAheadBytes = 64 * 1024;
 
 // Async-signal-safe: termios and write only.
 void RestoreTerminal() {
@@ -59,6 +68,7 @@ void ApplyRaw() {
 }
 
 void Wake() {
+  saved.woken = true;
   if (saved.wake_pipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] auto ignored = write(saved.wake_pipe[1], &byte, 1);
@@ -112,8 +122,13 @@ void InstallHandlers() {
   sigaction(SIGINT, &action, nullptr);
   action.sa_handler = OnTerminate;
   for (int ending : {SIGTERM, SIGHUP}) sigaction(ending, &action, nullptr);
+  // Every other signal whose default is to end the process: the terminal is
+  // restored first, then the signal ends it as it would have.
   action.sa_handler = OnFatal;
-  for (int fatal : {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) sigaction(fatal, &action, nullptr);
+  for (int fatal : kFatalSignals) sigaction(fatal, &action, nullptr);
+  for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) {
+    sigaction(real_time, &action, nullptr);
+  }
   action.sa_handler = OnStop;
   sigaction(SIGTSTP, &action, nullptr);
   action.sa_handler = OnContinue;
@@ -244,6 +259,9 @@ void Terminal::ReadKeys(std::string& keys) {
   std::int64_t escape_deadline = -1;
   pollfd ready{STDIN_FILENO, POLLIN, 0};
   for (;;) {
+    // A file or a fast writer can hold far more than a program takes at a
+    // time: the rest waits where it is until the program asks again.
+    if (keys.size() >= kReadAheadBytes) return;
     int timeout_ms = 0;
     if (!decoder_.EscapePending() || !stdin_is_terminal_) {
       escape_deadline = -1;
@@ -308,6 +326,15 @@ bool Terminal::TakeBreak() {
   return break_pending.exchange(false) || pipe_break;
 }
 
+bool Terminal::BreakWaiting() const {
+  return break_pending.load() || pipe_ctrl_c_;
+}
+
+void Terminal::Terminate(int signal_number) {
+  int expected = 0;
+  termination_signal.compare_exchange_strong(expected, signal_number);
+}
+
 int Terminal::TerminationSignal() const {
   return termination_signal.load();
 }
@@ -317,6 +344,8 @@ int Terminal::WakeDescriptor() const {
 }
 
 void Terminal::ClearWake() {
+  // Most calls find nothing to clear: they cost no system call.
+  if (!saved.woken.exchange(false)) return;
   char bytes[64];
   while (saved.wake_pipe[0] >= 0 && read(saved.wake_pipe[0], bytes, sizeof bytes) > 0) {
   }

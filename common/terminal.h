@@ -35,8 +35,12 @@ class Terminal {
 
   // A Ctrl-C since the last call (from the terminal's interrupt key or a pipe).
   bool TakeBreak();
+  // Whether a Ctrl-C is waiting to be taken.
+  bool BreakWaiting() const;
   // SIGTERM or SIGHUP once either has come, else 0.
   int TerminationSignal() const;
+  // Ends the program as `signal_number` would have, from its own thread.
+  void Terminate(int signal_number);
   bool InputIsTerminal() const { return stdin_is_terminal_; }
   // Wakes a wait when a signal arrives.
   int WakeDescriptor() const;

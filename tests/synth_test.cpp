@@ -138,6 +138,79 @@ TEST(Synth, AMarkIsHeardWhenItsToneIs) {
   }
 }
 
+// A sound server that says which sample it plays: it starts playing
+// `start_delay` after the first request and stalls for `stall` at `stall_at`
+// after that start, while it keeps `buffer_millis` of sound.
+struct ReportingServer {
+  int buffer_millis;
+  std::int64_t start_delay, stall_at, stall;
+  std::vector<float> played;
+  std::int64_t first_request = -1;
+
+  std::int64_t PlayedBy(std::int64_t micros) const {
+    std::int64_t playing = first_request < 0 ? 0 : micros - first_request - start_delay;
+    if (playing > stall_at) playing = std::max(stall_at, playing - stall);
+    return std::max<std::int64_t>(0, playing) * kRate / 1'000'000;
+  }
+  void Run(sound::Synth& synth, std::int64_t micros) {
+    if (first_request < 0) first_request = micros;
+    synth.Heard(PlayedBy(micros), micros);
+    const std::int64_t target = std::int64_t{buffer_millis} * kRate / 1000 + 512;
+    while (static_cast<std::int64_t>(played.size()) - PlayedBy(micros) < target) {
+      std::vector<float> period(512);
+      synth.Render(period, micros);
+      played.insert(played.end(), period.begin(), period.end());
+    }
+  }
+  // When sample `sample` is heard.
+  std::int64_t HeardAt(std::int64_t sample) const {
+    std::int64_t micros = sample * 1'000'000 / kRate;
+    if (micros > stall_at) micros += stall;
+    return first_request + start_delay + micros;
+  }
+};
+
+// What is shown with a tone waits for the server's word on when the tone is
+// heard: a late start and a stall move the pictures with the sound.
+TEST(Synth, AMarkFollowsWhatTheServerSaysIsHeard) {
+  struct Case {
+    int buffer_millis;
+    std::int64_t start_delay, stall;
+  };
+  for (const Case c : {Case{30, 0, 0}, Case{300, 900'000, 0}, Case{100, 0, 150'000},
+                       Case{300, 900'000, 250'000}}) {
+    SCOPED_TRACE(testing::Message()
+                 << c.buffer_millis << " ms " << c.start_delay << " " << c.stall);
+    sound::Synth synth(kRate, 512);
+    ReportingServer server{c.buffer_millis, c.start_delay, 1'500'000, c.stall, {}};
+    std::int64_t now = 1'000'000;
+    server.Run(synth, now);
+    while (!synth.Settled(now, 15'000)) server.Run(synth, now += 100);
+    const std::int64_t program_start = now;
+    // Tones of 100 ms every 200 ms; each mark is "shown" once it is due.
+    std::vector<std::int64_t> marks, shown;
+    const auto step = [&] {
+      server.Run(synth, now += 100);
+      while (shown.size() < marks.size() && synth.HeardAt(marks[shown.size()]) <= now) {
+        shown.push_back(now);
+      }
+    };
+    for (int tone = 0; tone < 12; ++tone) {
+      while (now < program_start + tone * 200'000) step();
+      marks.push_back(synth.MarkAt(now));
+      synth.Schedule(now, 800);
+      while (now < program_start + tone * 200'000 + 100'000) step();
+      synth.Schedule(now, 0);
+    }
+    while (!synth.PlayedOut() || shown.size() < marks.size()) step();
+    const auto spans = SoundingSpans(server.played);
+    ASSERT_EQ(spans.size(), shown.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      EXPECT_NEAR(server.HeardAt(spans[i].first), shown[i], 1000) << i;
+    }
+  }
+}
+
 TEST(Synth, RetuningKeepsThePhase) {
   sound::Synth plain(kRate, 512), retuned(kRate, 512);
   plain.Schedule(0, 440);
