@@ -44,7 +44,7 @@ void DrawScreen(benchmark::State& state, const std::vector<std::uint8_t>& file) 
   dos::RunProgram(host, "BENCH", {"BENCH"}, [&] {
     for (auto _ : state) {
       std::size_t offset = 0;
-      viewer::DrawImage(static_cast<std::uint32_t>(file.size()),
+      viewer::DrawImage(file.size(),
                         [&](std::span<std::uint8_t> chunk) {
                           std::memcpy(chunk.data(), file.data() + offset, chunk.size());
                           offset += chunk.size();

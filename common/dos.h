@@ -90,7 +90,7 @@ struct BinFile {
   struct Buffer;
   int descriptor = -1;
   bool read_only = false;
-  std::uint32_t position = 0;
+  std::uint64_t position = 0;
   std::unique_ptr<Buffer> buffer;
   // The running program's list of open files, while this one is in it.
   std::vector<BinFile*>* open_files = nullptr;
@@ -102,13 +102,13 @@ void BinOpen(BinFile& file, std::string_view name);
 // The same for a file the program only reads: a read-only file or disk is no failure.
 void BinOpenForReading(BinFile& file, std::string_view name);
 void BinCreate(BinFile& file, std::string_view name);
-void BinSeek(BinFile& file, std::uint32_t position);
+void BinSeek(BinFile& file, std::uint64_t position);
 void BinRead(BinFile& file, std::span<std::uint8_t> buffer);
 // Starts, on a thread of the file services, the read that a BinRead of
 // `into` at `position` will ask for (nothing for reads shorter than the
 // file buffer, which it serves anyway); that BinRead then only waits for
 // it. `into` must be left alone until a BinRead or BinClose of the file.
-void BinReadAhead(BinFile& file, std::uint32_t position, std::span<std::uint8_t> into);
+void BinReadAhead(BinFile& file, std::uint64_t position, std::span<std::uint8_t> into);
 void BinWrite(BinFile& file, std::span<const std::uint8_t> bytes);
 // BinWrite in two steps, for bytes made in place: room for up to `length`
 // (at least 1) bytes at the file's position, empty with the failure code set
@@ -116,7 +116,7 @@ void BinWrite(BinFile& file, std::span<const std::uint8_t> bytes);
 // written as BinWrite writes.
 std::span<std::uint8_t> BinWriteRoom(BinFile& file, std::size_t length);
 void BinWriteFilled(BinFile& file, std::size_t length);
-std::uint32_t BinSize(BinFile& file);
+std::uint64_t BinSize(BinFile& file);
 void BinClose(BinFile& file);
 
 // True when both names lead to one and the same existing file.

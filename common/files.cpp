@@ -336,12 +336,12 @@ void BinCreate(BinFile& file, std::string_view name) {
   Open(file, name, O_RDWR | O_CREAT | O_TRUNC);
 }
 
-void BinSeek(BinFile& file, std::uint32_t position) {
+void BinSeek(BinFile& file, std::uint64_t position) {
   if (!IsOpen(file)) return Fail(kFileNotOpen);
   file.position = position;
 }
 
-void BinReadAhead(BinFile& file, std::uint32_t position, std::span<std::uint8_t> into) {
+void BinReadAhead(BinFile& file, std::uint64_t position, std::span<std::uint8_t> into) {
   if (!IsOpen(file) || into.size() < BinFile::Buffer::kCapacity || !FlushWaiting(file)) return;
   BinFile::Buffer& buffer = *file.buffer;
   if (buffer.reads_before_reading_ahead > 0) {
@@ -361,7 +361,7 @@ void BinRead(BinFile& file, std::span<std::uint8_t> out) {
   }
   std::size_t done = 0;
   while (done < out.size()) {
-    const std::uint64_t at = std::uint64_t{file.position} + done;
+    const std::uint64_t at = file.position + done;
     if (!buffer.Holds(at)) {
       if (out.size() - done >= BinFile::Buffer::kCapacity) {
         // Big reads go straight to the caller's memory, perhaps already
@@ -382,7 +382,7 @@ void BinRead(BinFile& file, std::span<std::uint8_t> out) {
       buffer.start = at;
       if (got <= 0) {
         // What could be read was taken; the position stays where the file ended.
-        file.position = static_cast<std::uint32_t>(at);
+        file.position = at;
         return Fail(kDiskReadError);
       }
     }
@@ -391,7 +391,7 @@ void BinRead(BinFile& file, std::span<std::uint8_t> out) {
     std::memcpy(out.data() + done, buffer.bytes.data() + offset, count);
     done += count;
   }
-  file.position += static_cast<std::uint32_t>(done);
+  file.position += done;
 }
 
 namespace {
@@ -437,7 +437,7 @@ bool PrepareWrite(BinFile& file, std::size_t length) {
 // The file's position moves past `length` bytes just put in the buffer; a
 // full buffer is handed on.
 void Wrote(BinFile& file, std::size_t length) {
-  file.position += static_cast<std::uint32_t>(length);
+  file.position += length;
   BinFile::Buffer& buffer = *file.buffer;
   if (buffer.bytes.size() >= BinFile::Buffer::kCapacity && !buffer.HandOn(file.descriptor)) {
     Fail(kDiskWriteError);
@@ -466,7 +466,7 @@ void BinWriteFilled(BinFile& file, std::size_t length) {
   Wrote(file, length);
 }
 
-std::uint32_t BinSize(BinFile& file) {
+std::uint64_t BinSize(BinFile& file) {
   if (!IsOpen(file)) {
     Fail(kFileNotOpen);
     return 0;
@@ -480,7 +480,7 @@ std::uint32_t BinSize(BinFile& file) {
     Fail(kDiskReadError);
     return 0;
   }
-  return static_cast<std::uint32_t>(info.st_size);
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 void BinClose(BinFile& file) {

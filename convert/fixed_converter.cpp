@@ -40,7 +40,7 @@ void FixedConverter(const FixedParameters& parameters) {
   BinFile input;
   BinOpenForReading(input, ArgWord(1));
   IoCheck();
-  const std::uint32_t size = BinSize(input);
+  const std::uint64_t size = BinSize(input);
   IoCheck();
   if (size != parameters.expected_length) {
     WriteLine("");

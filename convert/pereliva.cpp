@@ -108,8 +108,8 @@ std::int32_t ReadFirstByteNumber() {
 }
 
 // The picture's rows, one after another from the first byte, with the
-// holes between them skipped; the 32-bit read position wraps as the
-// original's does. Rows that lie wholly inside the file are read many at a
+// holes between them skipped, read from where the answers put them however
+// far into the file that is. Rows that lie wholly inside the file are read many at a
 // time, in reads long enough to go straight to our memory, and the next
 // block is read ahead into a second one while this one is converted; a row
 // that reaches past the end (or wraps) is read alone, so that a short file
@@ -118,7 +118,7 @@ class RowReader {
  public:
   RowReader(BinFile& input, const ConvertSettings& settings)
       : input_(input),
-        position_(static_cast<std::uint32_t>(settings.first_byte)),
+        position_(static_cast<std::uint64_t>(settings.first_byte)),
         row_bytes_(settings.row_bytes),
         stride_(std::size_t{settings.row_bytes} + settings.holes),
         block_rows_(std::max<std::size_t>(1, (kBinBufferBytes + stride_ - 1) / stride_)) {
@@ -137,8 +137,8 @@ class RowReader {
  private:
   // How many of the next rows from `position` make one read: those wholly
   // inside the file, at most a block's worth.
-  std::size_t RowsInside(std::uint32_t position, std::uint32_t rows_left) const {
-    const std::uint64_t first_end = std::uint64_t{position} + row_bytes_;
+  std::size_t RowsInside(std::uint64_t position, std::uint32_t rows_left) const {
+    const std::uint64_t first_end = position + row_bytes_;
     if (first_end > file_size_) return 0;
     return std::min<std::uint64_t>(
         {rows_left, block_rows_, (file_size_ - first_end) / stride_ + 1});
@@ -155,7 +155,7 @@ class RowReader {
     IoCheck();
     BinRead(input_, Block(current_, rows));
     IoCheck();
-    position_ += static_cast<std::uint32_t>(rows * stride_);
+    position_ += rows * stride_;
     rows_in_block_ = rows;
     next_ = 0;
     const std::uint32_t rows_after = rows_left - static_cast<std::uint32_t>(rows);
@@ -164,7 +164,7 @@ class RowReader {
   }
 
   BinFile& input_;
-  std::uint32_t position_;
+  std::uint64_t position_;
   std::size_t row_bytes_, stride_, block_rows_;
   std::uint64_t file_size_ = 0;
   std::array<std::vector<std::uint8_t>, 2> blocks_;

@@ -96,7 +96,7 @@ Pixels ScreenOf(std::span<const std::uint8_t> file) {
   dos::RunProgram(offscreen, "bmn2png", {"bmn2png"}, [&] {
     // A fresh program's screen is black; the decoder draws on it directly.
     std::size_t offset = 0;
-    DrawImage(static_cast<std::uint32_t>(file.size()), [&](std::span<std::uint8_t> chunk) {
+    DrawImage(file.size(), [&](std::span<std::uint8_t> chunk) {
       std::memcpy(chunk.data(), file.data() + offset, chunk.size());
       offset += chunk.size();
     });

@@ -31,7 +31,7 @@ void DrawImageFile() {
   BinFile file;
   BinOpenForReading(file, ArgWord(1));
   IoCheck();
-  const std::uint32_t remaining = BinSize(file);
+  const std::uint64_t remaining = BinSize(file);
   IoCheck();
   viewer::DrawImage(remaining, [&file](std::span<std::uint8_t> chunk) {
     BinRead(file, chunk);

@@ -13,7 +13,7 @@ namespace {
 
 class ViewBuffer {
  public:
-  ViewBuffer(std::uint32_t file_size, const ReadBytes& read) : remaining_(file_size), read_(read) {
+  ViewBuffer(std::uint64_t file_size, const ReadBytes& read) : remaining_(file_size), read_(read) {
     Fill();
   }
 
@@ -29,7 +29,7 @@ class ViewBuffer {
   void Fill() {
     std::uint32_t chunk = 0;
     if (remaining_ > 0) {
-      chunk = remaining_ <= kViewBufferSize ? remaining_ : kViewBufferSize;
+      chunk = static_cast<std::uint32_t>(std::min<std::uint64_t>(remaining_, kViewBufferSize));
       remaining_ -= chunk;
     }
     bytes_.fill(0);
@@ -37,7 +37,7 @@ class ViewBuffer {
     position_ = 0;
   }
 
-  std::uint32_t remaining_;
+  std::uint64_t remaining_;
   const ReadBytes& read_;
   std::array<std::uint8_t, kViewBufferSize> bytes_;
   std::size_t position_ = 0;
@@ -50,7 +50,7 @@ class ViewBuffer {
 // of its colour and the next one starts where it ends. Pixels past the
 // screen's right edge are not drawn; the pen is left with the last run's
 // colour at the last pixel it drew, as after the lines.
-void DrawImage(std::uint32_t file_size, const ReadBytes& read) {
+void DrawImage(std::uint64_t file_size, const ReadBytes& read) {
   ViewBuffer buffer(file_size, read);
   int colour = rle::Black;
   gfx::SetPenColor(colour);

@@ -15,6 +15,6 @@ using ReadBytes = std::function<void(std::span<std::uint8_t>)>;
 // Draws the screen's 480 rows from the bottom line up, taking the bytes of a
 // file of `file_size` bytes in chunks of at most 30720; bytes past its end
 // read as 0. The graphics services must be started.
-void DrawImage(std::uint32_t file_size, const ReadBytes& read);
+void DrawImage(std::uint64_t file_size, const ReadBytes& read);
 
 }  // namespace viewer

@@ -26,7 +26,7 @@ host::Screen Drawn(const std::function<void()>& draw) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const host::Screen fast = Drawn([&] {
     std::size_t offset = 0;
-    viewer::DrawImage(static_cast<std::uint32_t>(size), [&](std::span<std::uint8_t> chunk) {
+    viewer::DrawImage(size, [&](std::span<std::uint8_t> chunk) {
       if (offset + chunk.size() > size) __builtin_trap();  // never asks past the end
       std::memcpy(chunk.data(), data + offset, chunk.size());
       offset += chunk.size();
