@@ -63,16 +63,38 @@ void EncodeRow(std::span<const std::uint8_t> pixel_bytes, PixelCounter& counter,
   dos::IoCheck();
 }
 
+namespace {
+
+// Where the character that starts at `at` ends: a whole UTF-8 sequence is
+// one character (file names here are UTF-8), any other byte is one alone.
+std::size_t CharacterEnd(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<std::uint8_t>(text[at]);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                            : 1;
+  if (at + length > text.size()) return at + 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<std::uint8_t>(text[at + i]) & 0xC0) != 0x80) return at + 1;
+  }
+  return at + length;
+}
+
+}  // namespace
+
 std::string MakeOutputName(std::string_view word, std::string_view extension) {
   const auto slash = word.rfind('/');
   const std::string_view folder = slash == std::string_view::npos ? "" : word.substr(0, slash + 1);
   // A 12-character name: the word cut to 12, then ended at its first "."
-  // or blank, or after 8 characters.
-  std::string name(word.substr(folder.size(), 12));
+  // or blank, or after 8 characters. Characters, not bytes: a name is
+  // never cut inside a letter.
+  const std::string_view name = word.substr(folder.size());
   std::size_t end = 0;
-  while (end < name.size() && end < 8 && name[end] != '.' && name[end] != ' ') ++end;
-  name.resize(end);
-  return std::string(folder) + name + "." + std::string(extension);
+  for (int characters = 0; end < name.size() && characters < 8; ++characters) {
+    if (name[end] == '.' || name[end] == ' ') break;
+    end = CharacterEnd(name, end);
+  }
+  return std::string(folder) + std::string(name.substr(0, end)) + "." + std::string(extension);
 }
 
 bool SameFile(std::string_view input_name, std::string_view output_name) {

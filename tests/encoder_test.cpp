@@ -164,6 +164,12 @@ TEST(MakeOutputName, FromTheFirstWord) {
       {"pics/slon.bmp", "BMX", "pics/slon.BMX"},
       {"../a.bmp", "BMF", "../a.BMF"},
       {"/tmp/x.y/LONGNAMES.BMP", "BMN", "/tmp/x.y/LONGNAME.BMN"},
+      // Eight characters, however many bytes they take; a byte that is not
+      // part of a whole UTF-8 letter counts as one.
+      {"aкартинка.bmp", "BMX", "aкартинк.BMX"},
+      {"слоники.bmp", "BMN", "слоники.BMN"},
+      {"😀😀😀😀😀😀😀😀😀.bmp", "BMN", "😀😀😀😀😀😀😀😀.BMN"},
+      {"\xD0\xD0\xD0\xD0\xD0\xD0\xD0\xD0\xD0", "BMN", "\xD0\xD0\xD0\xD0\xD0\xD0\xD0\xD0.BMN"},
   };
   for (const auto& [word, extension, expected] : cases) {
     EXPECT_EQ(convert::MakeOutputName(word, extension), expected) << word;
