@@ -2,12 +2,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -197,11 +199,60 @@ struct BinFile::Buffer {
 
 namespace {
 
+// A pipe's bytes (a FIFO, a process substitution), copied into an unnamed
+// temporary file, so that it can be read, measured and sought in like the
+// file it stands for. -1 with the failure code set when that fails. Ctrl-C
+// or a termination while the writer takes its time ends the program as at
+// any other wait.
+int SpoolPipe(int pipe) {
+  const char* folder = std::getenv("TMPDIR");
+  int copy = open(folder != nullptr && *folder != '\0' ? folder : "/tmp",
+                  O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (copy < 0) copy = memfd_create("pipe", MFD_CLOEXEC);
+  if (copy < 0) {
+    close(pipe);
+    Fail(kDiskReadError);
+    return -1;
+  }
+  std::vector<std::uint8_t> block(BinFile::Buffer::kCapacity);
+  std::uint64_t copied = 0;
+  for (;;) {
+    const ssize_t got = read(pipe, block.data(), block.size());
+    if (got < 0 && errno == EINTR) {
+      try {
+        detail::CheckBreak();
+      } catch (...) {
+        close(pipe);
+        close(copy);
+        throw;
+      }
+      continue;
+    }
+    if (got == 0) break;
+    const auto bytes = std::span(block).first(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    if (got < 0 || !detail::WriteAt(copy, bytes, copied)) {
+      close(pipe);
+      close(copy);
+      Fail(kDiskReadError);
+      return -1;
+    }
+    copied += bytes.size();
+  }
+  close(pipe);
+  return copy;
+}
+
 void Open(BinFile& file, std::string_view name, int flags) {
   if (IsOpen(file)) BinClose(file);
   file.read_only = false;
   const std::string resolved = ResolveName(name);
-  const int descriptor = open(resolved.c_str(), flags | O_CLOEXEC, 0666);
+  int descriptor = -1;
+  for (;;) {
+    descriptor = open(resolved.c_str(), flags | O_CLOEXEC, 0666);
+    if (descriptor >= 0 || errno != EINTR) break;
+    // Ctrl-C or a termination while a FIFO waits for its writer.
+    detail::CheckBreak();
+  }
   if (descriptor < 0) {
     Fail(OpenFailureCode(errno, resolved));
     return;
@@ -211,6 +262,10 @@ void Open(BinFile& file, std::string_view name, int flags) {
     close(descriptor);
     Fail(kAccessDenied);
     return;
+  }
+  if ((flags & O_ACCMODE) == O_RDONLY && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
+    descriptor = SpoolPipe(descriptor);
+    if (descriptor < 0) return;
   }
   file.descriptor = descriptor;
   file.read_only = (flags & O_ACCMODE) == O_RDONLY;

@@ -28,8 +28,20 @@ namespace {
 // A window whose display offers no descriptor to wait on is polled this often.
 constexpr std::int64_t kWindowPollMicros = 10'000;
 
+// The display went away under the window: reported as the graphics
+// services report a failure of theirs, on a restored terminal.
+void OnDisplayLost() {
+  Terminal::RestoreNow();
+  // A restored terminal turns a line feed into CR LF itself.
+  const std::string report = isatty(STDOUT_FILENO)
+                                 ? "\nGraphics error: Graphics I/O error\nProgram aborted...\n"
+                                 : "\r\nGraphics error: Graphics I/O error\r\nProgram aborted...\r\n";
+  [[maybe_unused]] auto ignored = write(STDOUT_FILENO, report.data(), report.size());
+}
+
 class RealHost final : public Host {
  public:
+  RealHost() { SdlBackend::display_lost = &OnDisplayLost; }
   bool ConsoleWrite(std::string_view text) override { return terminal_.Write(text); }
   void ConsoleColours(int foreground, int background) override {
     terminal_.Colours(foreground, background);

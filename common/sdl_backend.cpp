@@ -289,6 +289,8 @@ struct SdlBackend::Audio {
   }
 };
 
+void (*SdlBackend::display_lost)() = nullptr;
+
 SdlBackend::SdlBackend() = default;
 SdlBackend::~SdlBackend() {
   window_.reset();
@@ -331,6 +333,20 @@ bool SdlBackend::OpenWindow(std::string_view title, const Palette& palette) {
   Sdl().GetVersion(&info.version);
   if (Sdl().GetWindowWMInfo(window->window, &info) && info.subsystem == SDL_SYSWM_X11) {
     window->event_descriptor = ConnectionNumber(info.info.x11.display);
+    // Xlib's own handler of a lost display connection ends the process
+    // with its message; this one lets the program end as after any
+    // graphics error, its terminal restored.
+    using IoErrorHandler = int (*)(Display*);
+    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    if (void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD)) {
+      if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) {
+        set([](Display*) -> int {
+          if (display_lost != nullptr) display_lost();
+          _exit(1);
+        });
+      }
+      dlclose(x11);
+    }
   }
   window->Redraw();
   Sdl().StartTextInput();

@@ -19,6 +19,10 @@ class SdlBackend {
   SdlBackend& operator=(const SdlBackend&) = delete;
 
   bool OpenWindow(std::string_view title, const Palette& palette);
+  // Called when the window's display connection is lost (the display
+  // server ended, the connection was cut); the process then ends with
+  // exit code 1, as nothing can be drawn or read from the window again.
+  static void (*display_lost)();
   // Shows what the program showed at its time `micros` (now): at once when
   // no sound plays, else at the moment the sound device plays what the
   // program sounds now, so that a picture and its sound come together.

@@ -343,6 +343,10 @@ int Terminal::WakeDescriptor() const {
   return saved.wake_pipe[0];
 }
 
+void Terminal::RestoreNow() {
+  RestoreTerminal();
+}
+
 void Terminal::ClearWake() {
   // Most calls find nothing to clear: they cost no system call.
   if (!saved.woken.exchange(false)) return;

@@ -19,6 +19,10 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
+  // The terminal as the program found it, from a way out that does not
+  // come back (the signal handlers use the same).
+  static void RestoreNow();
+
   bool Write(std::string_view cp866_text);
   void Colours(int foreground, int background);
   void Clear();
