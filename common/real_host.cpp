@@ -33,9 +33,9 @@ constexpr std::int64_t kWindowPollMicros = 10'000;
 void OnDisplayLost() {
   Terminal::RestoreNow();
   // A restored terminal turns a line feed into CR LF itself.
-  const std::string report = isatty(STDOUT_FILENO)
-                                 ? "\nGraphics error: Graphics I/O error\nProgram aborted...\n"
-                                 : "\r\nGraphics error: Graphics I/O error\r\nProgram aborted...\r\n";
+  const std::string report =
+      isatty(STDOUT_FILENO) ? "\nGraphics error: Graphics I/O error\nProgram aborted...\n"
+                            : "\r\nGraphics error: Graphics I/O error\r\nProgram aborted...\r\n";
   [[maybe_unused]] auto ignored = write(STDOUT_FILENO, report.data(), report.size());
 }
 

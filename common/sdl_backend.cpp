@@ -333,14 +333,24 @@ bool SdlBackend::OpenWindow(std::string_view title, const Palette& palette) {
   Sdl().GetVersion(&info.version);
   if (Sdl().GetWindowWMInfo(window->window, &info) && info.subsystem == SDL_SYSWM_X11) {
     window->event_descriptor = ConnectionNumber(info.info.x11.display);
-    // Xlib's own handler of a lost display connection ends the process
-    // with its message; this one lets the program end as after any
-    // graphics error, its terminal restored.
+    // Xlib's own handlers of a lost display connection and of a protocol
+    // error (the window destroyed from outside) end the process with their
+    // message; these let the program end as after any graphics error, its
+    // terminal restored. The window's library sets handlers of its own
+    // around the calls whose errors it expects.
     using IoErrorHandler = int (*)(Display*);
-    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    using ErrorHandler = int (*)(Display*, XErrorEvent*);
     if (void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD)) {
-      if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) {
+      if (auto set = reinterpret_cast<IoErrorHandler (*)(IoErrorHandler)>(
+              dlsym(x11, "XSetIOErrorHandler"))) {
         set([](Display*) -> int {
+          if (display_lost != nullptr) display_lost();
+          _exit(1);
+        });
+      }
+      if (auto set =
+              reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(dlsym(x11, "XSetErrorHandler"))) {
+        set([](Display*, XErrorEvent*) -> int {
           if (display_lost != nullptr) display_lost();
           _exit(1);
         });

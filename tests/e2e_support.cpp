@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -129,6 +130,12 @@ bool Process::Answer(const std::string& prompt, const std::string& keys) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Type(keys);
   return true;
+}
+
+bool Process::TerminalCooked() const {
+  termios modes{};
+  if (tcgetattr(terminal_, &modes) != 0) return false;
+  return (modes.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
 }
 
 std::optional<int> Process::Wait(std::chrono::milliseconds limit) {

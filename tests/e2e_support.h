@@ -46,6 +46,9 @@ class Process {
   // (then it is killed).
   std::optional<int> Wait(std::chrono::milliseconds limit);
   const std::string& output() const { return output_; }
+  // Whether the pseudo-terminal is in the mode a shell expects: lines
+  // edited by the terminal and echoed.
+  bool TerminalCooked() const;
   int pid() const { return pid_; }
 
  private:

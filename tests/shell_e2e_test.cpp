@@ -2,10 +2,12 @@
 // descriptors, a file-size limit, a signal at a question, output through tee.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -169,6 +171,118 @@ TEST(Shell, ASignalAtAQuestionKeepsWhatWasWritten) {
     expected[27701] = expected[27702] = 0xF0;
     EXPECT_EQ(ReadFile(folder.path() / "KB2.DAT"), expected);
   }
+}
+
+// Every signal that ends a process by default ends the program as it would,
+// with the terminal given back as the shell left it.
+TEST(Shell, AFatalSignalAtAQuestionGivesTheTerminalBack) {
+  for (const int signal_number :
+       {SIGQUIT, SIGILL, SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+        SIGSTKFLT, SIGPWR, SIGIO, SIGRTMIN + 2}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    TempFolder folder;
+    WriteFile(folder.path() / "KB2.DAT", Bytes(30000, 0x5A));
+    e2e::Process patcher("KB2PATCH", e2e::InFolder(folder.path()));
+    ASSERT_TRUE(patcher.WaitForOutput("НАЖМИ  1", 10s)) << patcher.output();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(patcher.TerminalCooked());
+    kill(patcher.pid(), signal_number);
+    EXPECT_EQ(patcher.Wait(10s), 128 + signal_number);
+    EXPECT_TRUE(patcher.TerminalCooked());
+  }
+}
+
+// A FIFO opened as a picture waits for its writer; Ctrl-C there is
+// Ctrl-Break and SIGTERM ends the program, as at any other wait.
+TEST(Shell, AFifoWithNoWriterEndsOnCtrlCOrSigterm) {
+  TempFolder folder;
+  ASSERT_EQ(mkfifo((folder.path() / "PIPE.BMP").c_str(), 0600), 0);
+  {
+    e2e::Process rastron("RASTRON1", e2e::InFolder(folder.path(), {"PIPE.BMP"}));
+    std::this_thread::sleep_for(500ms);
+    rastron.Type("\x03");
+    EXPECT_EQ(rastron.Wait(5s), 255);
+    EXPECT_NE(rastron.output().find("^C"), std::string::npos) << rastron.output();
+    EXPECT_EQ(rastron.output().find("Runtime error"), std::string::npos) << rastron.output();
+  }
+  e2e::Process rastron("RASTRON1", e2e::InFolder(folder.path(), {"PIPE.BMP"}));
+  std::this_thread::sleep_for(500ms);
+  kill(rastron.pid(), SIGTERM);
+  EXPECT_EQ(rastron.Wait(5s), 128 + SIGTERM);
+  EXPECT_EQ(rastron.output().find("Runtime error"), std::string::npos) << rastron.output();
+}
+
+// A sound server that is there but frozen (a hung desktop): the program
+// goes on in silence after a bounded wait, and SIGTERM acts at once.
+TEST(Shell, AFrozenSoundServerHoldsNothingUp) {
+  if (std::system("command -v pulseaudio >/dev/null") != 0) GTEST_SKIP() << "needs pulseaudio";
+  TempFolder folder;
+  const std::string socket = (folder.path() / "native").string();
+  const pid_t server = fork();
+  if (server == 0) {
+    setenv("HOME", folder.path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+    const std::string protocol = "-Lmodule-native-protocol-unix auth-anonymous=1 socket=" + socket;
+    execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+           "--use-pid-file=no", "--log-target=stderr", "--log-level=0", protocol.c_str(),
+           "-Lmodule-null-sink", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int tries = 0; tries < 100 && !std::filesystem::exists(socket); ++tries) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(std::filesystem::exists(socket));
+  kill(server, SIGSTOP);
+  // Its usage text sounds a tone of 5 s.
+  const ShellRun usage = Shell(folder, "PULSE_SERVER=unix:" + socket + " PERELIVA", 15s);
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_NE(usage.out.find("ПЕРЕЛИВА"), std::string::npos) << usage.out;
+  e2e::Options options = e2e::InFolder(folder.path());
+  options.environment.push_back("PULSE_SERVER=unix:" + socket);
+  e2e::Process pereliva("PERELIVA", options);
+  ASSERT_TRUE(pereliva.WaitForOutput("BMN", 5s)) << pereliva.output();
+  kill(pereliva.pid(), SIGTERM);
+  EXPECT_EQ(pereliva.Wait(1s), 128 + SIGTERM);
+  kill(server, SIGKILL);
+  waitpid(server, nullptr, 0);
+}
+
+// Rows past 4 GB are read from where the answers put them: 65535 pixels
+// (32768 bytes) a row with 65535 bytes of holes puts row 43,699 past 4 GB,
+// and a read position that wrapped would read it from a hole near the start.
+TEST(Shell, RowsPast4GbAreReadWhereTheyAre) {
+  TempFolder folder;
+  constexpr std::uint64_t kStride = 32768 + 65535, kRow = 43699;
+  constexpr std::uint64_t kPlace = 118 + kRow * kStride, kWrapped = kPlace - (1ull << 32);
+  const auto sparse = [&](const std::string& name,
+                          std::vector<std::pair<std::uint64_t, char>> bytes) {
+    std::ofstream file(folder.path() / name, std::ios::binary);
+    for (const auto& [at, value] : bytes) {
+      file.seekp(static_cast<std::streamoff>(at));
+      file.put(value);
+    }
+    file.seekp(static_cast<std::streamoff>(kPlace + kStride));
+    file.put(0);
+  };
+  sparse("ZERO.BMP", {});
+  sparse("ROW.BMP", {{kPlace, 0x35}});
+  sparse("BOTH.BMP", {{kPlace, 0x35}, {kWrapped, 0x7A}});
+  for (const char* name : {"ZERO", "ROW", "BOTH"}) {
+    const ShellRun run = Shell(
+        folder,
+        std::string("printf '1\\n65535\\n43700\\n65535\\n1\\n' | PERELIVA ") + name + ".BMP", 60s);
+    EXPECT_EQ(run.status, 0) << name << run.out;
+  }
+  const Bytes row = ReadFile(folder.path() / "ROW.BMN");
+  EXPECT_EQ(ReadFile(folder.path() / "BOTH.BMN"), row);
+  EXPECT_NE(ReadFile(folder.path() / "ZERO.BMN"), row);
+}
+
+TEST(Shell, ACyrillicNameIsCutAtEightLetters) {
+  TempFolder folder;
+  WriteFile(folder.path() / "aкартинка.bmp", fixtures::BmpFile(256, 400, 0, Lopsided));
+  EXPECT_EQ(Shell(folder, "RASTRON1 aкартинка.bmp").status, 0);
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "aкартинк.BMX"));
 }
 
 TEST(Shell, OutputThroughTeeKeepsItsLineEndsOnTheTerminal) {

@@ -1,6 +1,9 @@
 // GLYADELO in a real X window (the test command runs Xvfb): what the window
 // shows, pixel for pixel, and a key typed into it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,8 +44,9 @@ std::string FindWindow(const std::string& name = "GLYADELO") {
 int WrongPixels(const TempFolder& folder, const std::string& program, std::vector<std::string> args,
                 std::chrono::milliseconds shown_after, const host::Screen& expected,
                 const std::string& typed_in_terminal = "",
-                std::chrono::milliseconds typed_after = {}) {
+                std::chrono::milliseconds typed_after = {}, std::vector<std::string> wrapper = {}) {
   e2e::Options options = e2e::InFolder(folder.path(), std::move(args));
+  options.wrapper = std::move(wrapper);
   options.pseudo_terminal = !typed_in_terminal.empty();
   e2e::Process process(program, options);
   const std::string window = FindWindow(program);
@@ -87,6 +91,43 @@ TEST_F(GlyadeloWindow, ShowsThePicturePixelForPixelAndEndsOnAKey) {
   testing_support::WriteFile(folder_.path() / "PIC.BMX", fixtures::PictureFile());
   EXPECT_EQ(WrongPixels(folder_, "GLYADELO", {"PIC.BMX"}, 700ms, fixtures::PictureScreen()), 0)
       << "screenshot left in /tmp/GLYADELO-window.ppm";
+  // The same picture through a pipe, as a shell's process substitution gives it.
+  EXPECT_EQ(WrongPixels(folder_, "GLYADELO", {}, 700ms, fixtures::PictureScreen(), "", {},
+                        {"bash", "-c", "exec \"$0\" <(cat PIC.BMX)"}),
+            0)
+      << "screenshot left in /tmp/GLYADELO-window.ppm";
+}
+
+// The display server goes away under the window: the program reports it as
+// a graphics error and the terminal is as the shell left it.
+TEST_F(GlyadeloWindow, ALostDisplayIsAGraphicsErrorOnARestoredTerminal) {
+  int display_pipe[2];
+  ASSERT_EQ(pipe(display_pipe), 0);
+  const pid_t server = fork();
+  if (server == 0) {
+    close(display_pipe[0]);
+    const std::string descriptor = std::to_string(display_pipe[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "800x600x24",
+           "-nolisten", "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(display_pipe[1]);
+  char number[16] = {};
+  ASSERT_GT(read(display_pipe[0], number, sizeof number - 1), 0);
+  close(display_pipe[0]);
+  testing_support::WriteFile(folder_.path() / "PIC.BMX", fixtures::PictureFile());
+  e2e::Options options = e2e::InFolder(folder_.path(), {"PIC.BMX"});
+  options.environment.push_back("DISPLAY=:" + std::to_string(std::atoi(number)));
+  e2e::Process viewer("GLYADELO", options);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(viewer.TerminalCooked());
+  kill(server, SIGKILL);
+  waitpid(server, nullptr, 0);
+  EXPECT_EQ(viewer.Wait(10s), 1);
+  EXPECT_NE(viewer.output().find("Graphics error: Graphics I/O error\r\nProgram aborted...\r\n"),
+            std::string::npos)
+      << testing_support::Escaped(viewer.output());
+  EXPECT_TRUE(viewer.TerminalCooked());
 }
 
 TEST_F(GlyadeloWindow, ShowsABmpConvertedByRastron1ThroughTheColourMap) {
@@ -170,6 +211,22 @@ TEST_F(KolobrodWindow, PlaysTheShowAndEndsOnAKeyAfterIt) {
   // Calibration (1 to 2 s), then 34.7 s of the show.
   EXPECT_EQ(WrongPixels(folder_, "KOLOBROD", {}, 38s, ScreenAfterTheShow(), "\x1b", 10s), 0)
       << "screenshot left in /tmp/KOLOBROD-window.ppm";
+}
+
+}  // namespace
+
+namespace {
+
+// Closing the window during the show ends the program at once, as closing
+// its terminal would, with the terminal given back.
+TEST_F(KolobrodWindow, ClosingTheWindowDuringTheShowEndsItAtOnce) {
+  e2e::Process player("KOLOBROD", e2e::InFolder(folder_.path()));
+  const std::string window = FindWindow("KOLOBROD");
+  ASSERT_FALSE(window.empty()) << player.output();
+  std::this_thread::sleep_for(3s);  // calibration, then the show
+  ASSERT_EQ(std::system((std::string(CLOSE_WINDOW) + " " + window).c_str()), 0);
+  EXPECT_EQ(player.Wait(2s), 128 + SIGHUP);
+  EXPECT_TRUE(player.TerminalCooked());
 }
 
 }  // namespace
