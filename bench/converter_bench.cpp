@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
       {&kinds[3], 15, "cut-off colour 15, absent"},
       {&kinds[5], 0, "cut-off colour 0"},
   };
-  std::printf("%-22s %-26s %8s %10s %10s %8s %11s %9s %9s\n", "content", "", "output", "PERELIVA",
-              "rate", "peak", "ImageMagick", "ratio", "vs cat");
+  std::printf("%-22s %-26s %8s %10s %10s %10s %8s %11s %9s %9s\n", "content", "", "output",
+              "PERELIVA", "new", "over old", "peak", "ImageMagick", "ratio", "vs cat");
   int failures = 0;
   for (const Case& c : cases) {
     const std::string number = std::to_string(&c - cases);
@@ -160,19 +160,22 @@ int main(int argc, char** argv) {
     const double megabytes = std::filesystem::file_size(path) / 1e6;
     const auto output = folder / ("KIND" + std::to_string(c.kind - kinds) + ".BMN");
 
-    // A first conversion each time: the output of the last run is removed
-    // (overwriting a large file costs ext4 a flush of the old one).
-    Run ours;
-    for (int i = 0; i < kRuns; ++i) {
-      std::filesystem::remove(output);
-      const Run run = Pereliva(folder, name, c.cut_off);
-      if (!run.ok) {
-        ours = run;
-        break;
+    // Best of the runs into a new output (the last run's removed first), and
+    // of the runs over the output the last run left, as a second conversion
+    // of the same picture finds it.
+    const auto best_of = [&](bool over_existing) {
+      Run best;
+      for (int i = 0; i < kRuns; ++i) {
+        if (!over_existing) std::filesystem::remove(output);
+        const Run run = Pereliva(folder, name, c.cut_off);
+        if (!run.ok) return run;
+        if (!best.ok || run.seconds < best.seconds) best = run;
       }
-      if (!ours.ok || run.seconds < ours.seconds) ours = run;
-    }
-    if (!ours.ok) ++failures;
+      return best;
+    };
+    const Run ours = best_of(false);
+    const Run over = best_of(true);
+    if (!ours.ok || !over.ok) ++failures;
     const double output_megabytes = ours.ok ? std::filesystem::file_size(output) / 1e6 : 0;
 
     double cat_seconds = 1e9;
@@ -187,14 +190,15 @@ int main(int argc, char** argv) {
           TimeCommand(folder, {kImageMagick, name, "-compress", "RLE", "magick-out.bmp"}, nullptr);
     }
 
-    const double our_rate = megabytes / ours.seconds;
-    char their_column[32] = "(not run)", ratio_column[16] = "-";
+    const double our_rate = megabytes / ours.seconds, over_rate = megabytes / over.seconds;
+    char their_column[32] = "(not run)", ratio_column[24] = "-";
     if (their_seconds > 0) {
       std::snprintf(their_column, sizeof their_column, "%.1f MB/s", megabytes / their_seconds);
-      std::snprintf(ratio_column, sizeof ratio_column, "%.0fx", their_seconds / ours.seconds);
+      std::snprintf(ratio_column, sizeof ratio_column, "%.0fx/%.0fx", their_seconds / ours.seconds,
+                    their_seconds / over.seconds);
     }
-    std::printf("%-22s %-26s %5.1f MB %7.1f ms %5.0f MB/s %5.1f MB %11s %9s %8.0f%%\n",
-                c.kind->name, c.note, output_megabytes, ours.seconds * 1e3, our_rate,
+    std::printf("%-22s %-26s %5.1f MB %7.1f ms %5.0f MB/s %5.0f MB/s %5.1f MB %11s %9s %8.0f%%\n",
+                c.kind->name, c.note, output_megabytes, ours.seconds * 1e3, our_rate, over_rate,
                 ours.peak_kilobytes / 1024.0, their_column, ratio_column,
                 100 * cat_seconds / ours.seconds);
     std::fflush(stdout);

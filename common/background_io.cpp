@@ -120,6 +120,18 @@ void Finish(Job& job) {
 
 }  // namespace
 
+void CloseInBackground(int descriptor) {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  try {
+    std::thread([descriptor] { close(descriptor); }).detach();
+  } catch (const std::system_error&) {
+    close(descriptor);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
 bool WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::uint64_t position) {
   std::size_t done = 0;
   while (done < bytes.size()) {

@@ -55,6 +55,10 @@ std::size_t FinishRead(BackgroundRead& read);
 // its end or on a failure).
 std::size_t ReadAt(int descriptor, std::span<std::uint8_t> into, std::uint64_t position);
 
+// Closes `descriptor` on a thread of its own (at once where none can be
+// started), for a close that may take long.
+void CloseInBackground(int descriptor);
+
 // Writes all of `bytes` at `position`; false when the file took less.
 bool WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::uint64_t position);
 

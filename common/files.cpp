@@ -242,10 +242,10 @@ int SpoolPipe(int pipe) {
   return copy;
 }
 
-void Open(BinFile& file, std::string_view name, int flags) {
+// Opens `resolved`, a name as the file system has it.
+void OpenResolved(BinFile& file, const std::string& resolved, int flags) {
   if (IsOpen(file)) BinClose(file);
   file.read_only = false;
-  const std::string resolved = ResolveName(name);
   int descriptor = -1;
   for (;;) {
     descriptor = open(resolved.c_str(), flags | O_CLOEXEC, 0666);
@@ -275,6 +275,10 @@ void Open(BinFile& file, std::string_view name, int flags) {
   file.buffer->failed = false;
   file.buffer->reads_before_reading_ahead = 0;
   Register(file);
+}
+
+void Open(BinFile& file, std::string_view name, int flags) {
+  OpenResolved(file, ResolveName(name), flags);
 }
 
 // Hands waiting bytes on; false when they failed now or earlier.
@@ -388,7 +392,44 @@ void BinOpenForReading(BinFile& file, std::string_view name) {
 }
 
 void BinCreate(BinFile& file, std::string_view name) {
-  Open(file, name, O_RDWR | O_CREAT | O_TRUNC);
+  const std::string resolved = ResolveName(name);
+  // An old file of that name is replaced by a new one with its permission
+  // bits (and, for root, its owner), not cut to nothing and written again:
+  // the file system flushes a truncated file to the disk when it is closed,
+  // to keep its old contents safe, which costs a second run over an old
+  // output half its speed; a new file is written out at the system's own
+  // pace. A symlink is followed: the file it names is replaced. Where a
+  // replacement would change more than the contents (a file with other
+  // names, a folder that cannot be changed) or the file may not be written
+  // (which must fail as ever), it is truncated in place.
+  std::string target = resolved;
+  if (char* real = realpath(resolved.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  struct stat old {};
+  if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1 &&
+      access(target.c_str(), W_OK) == 0) {
+    // Freeing a large file's blocks (and its pages still waiting to be
+    // written) takes a while: the old file is held open while its name goes,
+    // and let go of on another thread.
+    const int held = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (unlink(target.c_str()) != 0) {
+      if (held >= 0) close(held);
+      OpenResolved(file, resolved, O_RDWR | O_CREAT | O_TRUNC);
+      return;
+    }
+    if (held >= 0) detail::CloseInBackground(held);
+    OpenResolved(file, target, O_RDWR | O_CREAT | O_EXCL);
+    if (IsOpen(file)) {
+      fchmod(file.descriptor, old.st_mode & 07777);
+      if (geteuid() == 0 && fchown(file.descriptor, old.st_uid, old.st_gid) != 0) {
+        // Kept as root's: its bytes are what matters.
+      }
+    }
+    return;
+  }
+  OpenResolved(file, resolved, O_RDWR | O_CREAT | O_TRUNC);
 }
 
 void BinSeek(BinFile& file, std::uint64_t position) {

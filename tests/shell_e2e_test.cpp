@@ -155,6 +155,58 @@ TEST(Shell, AReadOnlyPictureIsConverted) {
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "SLON.BMX"));
 }
 
+// A conversion over an old output leaves exactly the new bytes, with the old
+// file's permission bits, through a symlink into its target, and on a
+// failure too; an output that may not be written fails as ever, untouched.
+TEST(Shell, AnOldOutputIsReplacedByExactlyTheNewBytes) {
+  TempFolder folder;
+  const Bytes old(200000, 0xEE);
+  const auto mode = [](const std::filesystem::path& file) {
+    return std::filesystem::status(file).permissions() & std::filesystem::perms::mask;
+  };
+  using std::filesystem::perms;
+  WriteFile(folder.path() / "SLON.BMP", fixtures::BmpFile(256, 400, 0, Lopsided));
+  WriteFile(folder.path() / "SLON.BMX", old);
+  std::filesystem::permissions(folder.path() / "SLON.BMX",
+                               perms::owner_read | perms::owner_write | perms::group_read);
+  EXPECT_EQ(Shell(folder, "RASTRON1 SLON.BMP").status, 0);
+  EXPECT_EQ(ReadFile(folder.path() / "SLON.BMX"), fixtures::ExpectedRle(256, 400, Lopsided));
+  EXPECT_EQ(mode(folder.path() / "SLON.BMX"),
+            perms::owner_read | perms::owner_write | perms::group_read);
+
+  // Ten rows asked of a three-row file: error 100 after the three.
+  WriteFile(folder.path() / "PIC.BMP", fixtures::BmpFile(5, 3, 1, Lopsided));
+  WriteFile(folder.path() / "PIC.BMN", old);
+  std::filesystem::permissions(folder.path() / "PIC.BMN", perms(0664));
+  EXPECT_EQ(Shell(folder, "printf '1\\n5\\n10\\n1\\n1\\n' | PERELIVA PIC.BMP").status, 100);
+  EXPECT_EQ(ReadFile(folder.path() / "PIC.BMN"), fixtures::ExpectedRle(5, 3, Lopsided));
+  EXPECT_EQ(mode(folder.path() / "PIC.BMN"), perms(0664));
+
+  std::filesystem::create_directory(folder.path() / "real");
+  WriteFile(folder.path() / "real" / "TARGET.BMX", old);
+  std::filesystem::create_symlink("real/TARGET.BMX", folder.path() / "LINK.BMX");
+  std::filesystem::copy_file(folder.path() / "SLON.BMP", folder.path() / "LINK.BMP");
+  EXPECT_EQ(Shell(folder, "RASTRON1 LINK.BMP").status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "LINK.BMX"));
+  EXPECT_EQ(ReadFile(folder.path() / "real" / "TARGET.BMX"),
+            fixtures::ExpectedRle(256, 400, Lopsided));
+
+  WriteFile(folder.path() / "SLON.BMX", old);
+  std::filesystem::permissions(folder.path() / "SLON.BMX", perms(0444));
+  std::string run_as = "RASTRON1";
+  if (geteuid() == 0) {
+    // Root may write any file: the user nobody may not (the folder is his to change).
+    std::filesystem::permissions(folder.path(), perms::all);
+    std::filesystem::copy_file(e2e::BinPath("RASTRON1"), folder.path() / "RASTRON1");
+    run_as =
+        "ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups "
+        "./RASTRON1";
+  }
+  const ShellRun refused = Shell(folder, "LSAN_OPTIONS= " + run_as + " SLON.BMP");
+  EXPECT_EQ(refused.status, 5) << refused.out << refused.err;
+  EXPECT_EQ(ReadFile(folder.path() / "SLON.BMX"), old);
+}
+
 // KB2PATCH writes patches A and B, then asks; a signal there keeps both.
 TEST(Shell, ASignalAtAQuestionKeepsWhatWasWritten) {
   for (const int signal_number : {SIGHUP, SIGTERM}) {
