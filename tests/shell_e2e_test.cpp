@@ -412,6 +412,67 @@ TEST(Bmn2png, ScreenCropThumbnailAndCommandLineManners) {
   }
 }
 
+// The output is replaced only where it is a regular file or a new name; a
+// symlink is written through, a device or a FIFO straight into. What is not
+// a regular file, or holds no whole row, is refused with nothing written.
+TEST(Bmn2png, WritesOnlyWhereItShouldAndRefusesWhatIsNoPicture) {
+  TempFolder folder;
+  WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());
+  const Bytes expected = [&] {
+    EXPECT_EQ(Shell(folder, "bmn2png PIC.BMX").status, 0);
+    return ReadFile(folder.path() / "PIC.png");
+  }();
+  WriteFile(folder.path() / "old.png", Bytes(10, 1));
+  std::filesystem::permissions(folder.path() / "old.png", std::filesystem::perms(0640));
+  std::filesystem::create_directory(folder.path() / "real");
+  WriteFile(folder.path() / "real" / "target.png", Bytes(10, 1));
+  std::filesystem::create_symlink("real/target.png", folder.path() / "link.png");
+  ASSERT_EQ(mkfifo((folder.path() / "pipe.png").c_str(), 0600), 0);
+  const struct {
+    const char* command;
+    int status;
+  } runs[] = {
+      {"bmn2png PIC.BMX old.png", 0},
+      {"bmn2png PIC.BMX link.png", 0},
+      {"cat pipe.png > piped.png & bmn2png PIC.BMX pipe.png; wait", 0},
+      {"bmn2png PIC.BMX /dev/null", 0},
+      {"bmn2png PIC.BMX /dev/stdout > stdout.png", 0},
+      {"bmn2png PIC.BMX /dev/full", 1},
+  };
+  for (const auto& run : runs)
+    EXPECT_EQ(Shell(folder, run.command).status, run.status) << run.command;
+  EXPECT_EQ(ReadFile(folder.path() / "old.png"), expected);
+  EXPECT_EQ(std::filesystem::status(folder.path() / "old.png").permissions(),
+            std::filesystem::perms(0640));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "link.png"));
+  EXPECT_EQ(ReadFile(folder.path() / "real" / "target.png"), expected);
+  EXPECT_TRUE(std::filesystem::is_fifo(folder.path() / "pipe.png"));
+  EXPECT_EQ(ReadFile(folder.path() / "piped.png"), expected);
+  EXPECT_EQ(ReadFile(folder.path() / "stdout.png"), expected);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+
+  std::filesystem::create_directory(folder.path() / "folder.bmn");
+  WriteFile(folder.path() / "empty.bmn", {});
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  png.resize(3000, 0x42);
+  WriteFile(folder.path() / "picture.bmn", png);
+  for (const char* input : {"folder.bmn", "/dev/zero", "empty.bmn", "picture.bmn"}) {
+    const ShellRun refused =
+        Shell(folder, std::string("bmn2png --size 128 ") + input + " out.png", 5s);
+    EXPECT_EQ(refused.status, 1) << input;
+    EXPECT_NE(refused.err.find(input), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.png")) << input;
+  }
+
+  // The thumbnailer's command shows a picture's own area: 384 x 120 fills
+  // 128 x 40.
+  WriteFile(folder.path() / "WIDE.BMP", fixtures::BmpFile(384, 120, 0, Lopsided));
+  ASSERT_EQ(Shell(folder, "RASTRON3 WIDE.BMP").status, 0);
+  ASSERT_EQ(Shell(folder, "bmn2png --crop --size 128 WIDE.BMF thumb.png").status, 0);
+  EXPECT_EQ(PngSize(ReadFile(folder.path() / "thumb.png")), std::make_pair(128, 40));
+}
+
 TEST(Shell, EveryProgramAnswersHelpAndVersionAndAFileNamedSo) {
   TempFolder folder;
   for (const char* program : {"KOLOBROD", "GLYADELO", "PERELIVA", "RASTRON1", "RASTRON3",

@@ -4,12 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,8 +45,40 @@ std::string DefaultOutput(const std::string& input, bool bmp) {
   return stem + (bmp ? ".bmp" : ".png");
 }
 
-// Written under a temporary name in the same folder, then renamed: no
-// partial file ever stands under the final name.
+bool WriteAll(int descriptor, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Straight into what the name opens: a device, a FIFO, standard output.
+bool WriteInto(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& why,
+               int flags) {
+  const int descriptor = open(name.c_str(), O_WRONLY | O_CLOEXEC | flags, 0666);
+  if (descriptor < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  const bool written = WriteAll(descriptor, bytes);
+  const int saved = errno;
+  if (close(descriptor) != 0 || !written) {
+    why = std::strerror(written ? errno : saved);
+    return false;
+  }
+  return true;
+}
+
+// A regular file (or a name that does not exist yet) is written under a
+// temporary name in its folder, then renamed: no partial file ever stands
+// under the final name. A symlink is followed: its target is replaced and
+// the link stays. A device, a FIFO or a socket is written into as it is, and
+// so are the names of the program's own descriptors (/dev/stdout,
+// /dev/fd/N), which stand for whatever the shell opened there.
 bool WriteWhole(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& why) {
   if (name == "-") {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout)) {
@@ -56,30 +87,80 @@ bool WriteWhole(const std::string& name, const std::vector<std::uint8_t>& bytes,
     }
     return true;
   }
-  std::string temporary = name + ".XXXXXX";
+  struct stat target {};
+  const bool exists = stat(name.c_str(), &target) == 0;
+  if (exists && !S_ISREG(target.st_mode)) return WriteInto(name, bytes, why, 0);
+  if (name.rfind("/dev/", 0) == 0 || name.rfind("/proc/", 0) == 0) {
+    return WriteInto(name, bytes, why, O_CREAT | O_TRUNC);
+  }
+  struct stat link {};
+  std::string path = name;
+  if (lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* real = exists ? realpath(name.c_str(), nullptr) : nullptr;
+    if (real == nullptr) return WriteInto(name, bytes, why, O_CREAT | O_TRUNC);  // dangling
+    path = real;
+    std::free(real);
+  }
+  std::string temporary = path + ".XXXXXX";
   const int descriptor = mkstemp(temporary.data());
   if (descriptor < 0) {
     why = std::strerror(errno);
     return false;
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = write(descriptor, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    done += static_cast<std::size_t>(put);
-  }
-  const bool written = done == bytes.size();
+  const bool written = WriteAll(descriptor, bytes);
   const int saved = errno;
-  // A new file gets the permissions a new file would have had.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(descriptor, 0666 & ~mask);
-  if (close(descriptor) != 0 || !written || std::rename(temporary.c_str(), name.c_str()) != 0) {
+  // A replaced file keeps its permission bits; a new one gets those a new
+  // file would have had.
+  mode_t mode = 0;
+  if (exists) {
+    mode = target.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(descriptor, mode);
+  if (close(descriptor) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
     why = std::strerror(written ? errno : saved);
     unlink(temporary.c_str());
     return false;
   }
+  return true;
+}
+
+// The picture file, read only as far as it can show: a screen's 480 rows
+// (each at most 2 + 65535 bytes), or every row for --bmp. Anything but a
+// regular file is refused.
+bool ReadPicture(const std::string& name, bool every_row, std::vector<std::uint8_t>& file,
+                 std::string& why) {
+  const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    why = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    close(descriptor);
+    return false;
+  }
+  constexpr std::size_t kScreenBytes = 480 * (2 + 65535);
+  const auto size = static_cast<std::size_t>(info.st_size);
+  file.resize(every_row ? size : std::min(size, kScreenBytes));
+  std::size_t done = 0;
+  while (done < file.size()) {
+    const ssize_t got = read(descriptor, file.data() + done, file.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = std::strerror(errno);
+      close(descriptor);
+      return false;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  file.resize(done);
+  close(descriptor);
   return true;
 }
 
@@ -123,11 +204,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string& input = names[0];
-  std::ifstream in(input, std::ios::binary);
-  if (!in) return Fail(input, std::strerror(errno));
-  const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-  if (in.bad()) return Fail(input, "cannot be read");
+  std::vector<std::uint8_t> file;
+  std::string why;
+  if (!ReadPicture(input, bmp, file, why)) return Fail(input, why);
+  // A file with no whole row of runs (empty, random bytes, another kind of
+  // picture) is no picture: nothing is written for it.
+  if (!viewer::HasWholeRow(file)) return Fail(input, "holds no picture rows");
 
   viewer::Pixels pixels;
   if (bmp) {
@@ -141,7 +223,6 @@ int main(int argc, char** argv) {
   const auto bytes = bmp ? viewer::EncodeBmp(pixels) : viewer::EncodePng(pixels);
   if (bytes.empty()) return Fail(input, "the picture could not be encoded");
   const std::string output = names.size() == 2 ? names[1] : DefaultOutput(input, bmp);
-  std::string why;
   if (!WriteWhole(output, bytes, why)) return Fail(output, why);
   return 0;
 }

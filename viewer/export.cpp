@@ -106,6 +106,13 @@ Pixels ScreenOf(std::span<const std::uint8_t> file) {
   return screen;
 }
 
+bool HasWholeRow(std::span<const std::uint8_t> file) {
+  for (const Row& row : Rows(file, host::kScreenHeight)) {
+    if (row.runs > 0 && row.at + row.runs <= file.size()) return true;
+  }
+  return false;
+}
+
 Pixels CropToPicture(const Pixels& screen, std::span<const std::uint8_t> file) {
   const auto rows = Rows(file, host::kScreenHeight);
   int widest = 0;

@@ -15,6 +15,10 @@ struct Pixels {
   std::vector<std::uint8_t> colours;
 };
 
+// Whether the file holds a row the screen shows that has runs and ends
+// within the file: what an empty file, random bytes or another kind of
+// picture lack.
+bool HasWholeRow(std::span<const std::uint8_t> file);
 // The 640 x 480 screen that GLYADELO draws for the file's bytes.
 Pixels ScreenOf(std::span<const std::uint8_t> file);
 // The screen cut to the picture's own area: its rows (bottom up, at most
