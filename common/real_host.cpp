@@ -202,12 +202,13 @@ bool AnswerModernOption(std::string_view name, int argc, char** argv) {
     if (option == "--version") {
       text = std::string(name) + " " + BMN_TOOLS_VERSION + "\n";
     } else {
-      text = "Usage: " + std::string(info.synopsis) + "\n" + std::string(info.summary) +
-             "\nRun without " +
-             (info.synopsis.find(' ') == std::string_view::npos
-                  ? std::string("options; it asks its questions itself.")
-                  : std::string("a word for its own usage text.")) +
-             "\nSee man " + std::string(name) + " for its questions, keys, files and exit codes.\n";
+      const bool takes_a_word = info.synopsis.find(' ') != std::string_view::npos;
+      text = "Usage: " + std::string(info.synopsis) + "\n" + std::string(info.summary) + "\n" +
+             (takes_a_word ? "Run without a word for its own usage text."
+              : info.asks  ? "Run without options; it asks its questions itself."
+                           : "It takes no options.") +
+             "\nSee man " + std::string(name) + " for its " +
+             (info.asks ? "questions, keys" : "keys") + ", files and exit codes.\n";
     }
     std::fputs(text.c_str(), stdout);
     return true;

@@ -406,6 +406,9 @@ TEST(Bmn2png, ScreenCropThumbnailAndCommandLineManners) {
   EXPECT_EQ(Shell(folder, "bmn2png --size x PIC.BMX").status, 2);
   EXPECT_EQ(Shell(folder, "bmn2png --help").out.rfind("Usage: bmn2png", 0), 0u);
   EXPECT_EQ(Shell(folder, "bmn2png --version").out.rfind("bmn2png ", 0), 0u);
+  std::filesystem::copy_file(folder.path() / "PIC.BMX", folder.path() / "-pic.bmx");
+  EXPECT_EQ(Shell(folder, "bmn2png -- -pic.bmx -out.png").status, 0);
+  EXPECT_EQ(PngSize(ReadFile(folder.path() / "-out.png")), std::make_pair(640, 480));
   // No partial or temporary file is left behind.
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".png."), std::string::npos);

@@ -26,6 +26,7 @@ constexpr char kUsage[] =
     "  --bmp      the picture's own pixels as a 16-colour BMP (Windows palette order),\n"
     "             which PERELIVA or RASTRON1/RASTRON3 convert back to the same bytes\n"
     "  --size N   scaled down to fit N x N pixels (thumbnails)\n"
+    "  --         the words after it are file names, even one that begins with -\n"
     "  --help     this text\n"
     "  --version  the version\n"
     "\n"
@@ -170,8 +171,17 @@ int main(int argc, char** argv) {
   bool crop = false, bmp = false;
   std::optional<int> size;
   std::vector<std::string> names;
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
+    if (options_ended) {
+      names.push_back(word);  // after "--" every word is a file name
+      continue;
+    }
+    if (word == "--") {
+      options_ended = true;
+      continue;
+    }
     if (word == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
