@@ -1,7 +1,7 @@
 # Shared by the quick-start scripts: install what is missing, then build.
 
 # Debian packages the build and the tests need.
-PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpulse-dev libx11-dev libgtest-dev libgmock-dev libbenchmark-dev
+PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpulse-dev libx11-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
           clang libclang-rt-14-dev xvfb xdotool x11-apps libpng-dev
           pulseaudio man-db desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl file)
 

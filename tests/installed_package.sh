@@ -30,9 +30,9 @@ empty=$work/empty
 mkdir -p "$empty"
 
 programs="KOLOBROD GLYADELO PERELIVA RASTRON1 RASTRON3 ITDPATCH KB2PATCH DSGPATCH DSGQUICK"
-check "package depends on SDL2 and libpng" \
-  sh -c "dpkg-deb -f '$deb' Depends | grep -q libsdl2-2.0-0 && dpkg-deb -f '$deb' Depends | grep -q libpng16-16"
-for program in $programs bmn2png; do
+check "package depends on SDL2, libpng and libstb" \
+  sh -c "dpkg-deb -f '$deb' Depends | grep -q libsdl2-2.0-0 && dpkg-deb -f '$deb' Depends | grep -q libpng16-16 && dpkg-deb -f '$deb' Depends | grep -q libstb0"
+for program in $programs bmn2png img2bmn; do
   check "$program installed and answers --version" sh -c "cd '$empty' && '$bin/$program' --version | grep -q '^$program '"
   check "manual page of $program renders without warnings" \
     sh -c "test -z \"\$(man --warnings -l '$root/usr/share/man/man1/$program.1.gz' 2>&1 >/dev/null)\""
@@ -64,6 +64,8 @@ check "thumbnailer writes a 128-pixel PNG" \
 # bmn2png round-trips the sample through PERELIVA, from an empty folder.
 check "bmn2png --bmp round-trips the sample" sh -c "cd '$empty' && '$bin/bmn2png' --bmp '$data/SAMPLE.BMN' s.bmp &&
   printf '1\n640\n480\n0\n1\n' | '$bin/PERELIVA' s.bmp >/dev/null && cmp s.BMN '$data/SAMPLE.BMN'"
+check "img2bmn brings the sample's PNG back" sh -c "cd '$empty' && '$bin/bmn2png' --crop '$data/SAMPLE.BMN' p.png &&
+  '$bin/img2bmn' -o p.BMN p.png >/dev/null && cmp p.BMN '$data/SAMPLE.BMN'"
 
 # The installed viewer, from an empty folder, finds its driver file.
 if [ -n "${DISPLAY:-}" ]; then

@@ -476,6 +476,33 @@ TEST(Bmn2png, WritesOnlyWhereItShouldAndRefusesWhatIsNoPicture) {
   EXPECT_EQ(PngSize(ReadFile(folder.path() / "thumb.png")), std::make_pair(128, 40));
 }
 
+// A picture exported with --crop comes back byte for byte, named for its
+// size; what is no image leaves nothing behind.
+TEST(Img2bmn, RoundTripsThroughBmn2pngAndRefusesWhatIsNoImage) {
+  TempFolder folder;
+  WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());  // 256 x 400
+  ASSERT_EQ(Shell(folder, "bmn2png --crop PIC.BMX back.png").status, 0);
+  const ShellRun back = Shell(folder, "img2bmn back.png");
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out, "back.BMX\n");
+  EXPECT_EQ(ReadFile(folder.path() / "back.BMX"), fixtures::PictureFile());
+  EXPECT_EQ(Shell(folder, "img2bmn -o - -- back.png > piped.BMN").status, 0);
+  EXPECT_EQ(ReadFile(folder.path() / "piped.BMN"), fixtures::PictureFile());
+
+  const Bytes png = ReadFile(folder.path() / "back.png");
+  WriteFile(folder.path() / "cut.png", Bytes(png.begin(), png.begin() + png.size() / 2));
+  WriteFile(folder.path() / "text.png", Bytes(100, 'x'));
+  for (const char* input : {"cut.png", "text.png", "missing.png", "."}) {
+    const ShellRun refused = Shell(folder, std::string("img2bmn -o out.BMN ") + input);
+    EXPECT_EQ(refused.status, 1) << input;
+    EXPECT_EQ(refused.err.rfind(std::string("img2bmn: ") + input + ": ", 0), 0u) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.BMN")) << input;
+  }
+  EXPECT_EQ(Shell(folder, "img2bmn").status, 2);
+  EXPECT_EQ(Shell(folder, "img2bmn --help").out.rfind("Usage: img2bmn", 0), 0u);
+  EXPECT_EQ(Shell(folder, "img2bmn --version").out.rfind("img2bmn ", 0), 0u);
+}
+
 TEST(Shell, EveryProgramAnswersHelpAndVersionAndAFileNamedSo) {
   TempFolder folder;
   for (const char* program : {"KOLOBROD", "GLYADELO", "PERELIVA", "RASTRON1", "RASTRON3",

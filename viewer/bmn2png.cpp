@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "export.h"
+#include "output_file.h"
 
 namespace {
 
@@ -44,89 +45,6 @@ std::string DefaultOutput(const std::string& input, bool bmp) {
                                ? input.substr(0, dot)
                                : input;
   return stem + (bmp ? ".bmp" : ".png");
-}
-
-bool WriteAll(int descriptor, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = write(descriptor, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
-// Straight into what the name opens: a device, a FIFO, standard output.
-bool WriteInto(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& why,
-               int flags) {
-  const int descriptor = open(name.c_str(), O_WRONLY | O_CLOEXEC | flags, 0666);
-  if (descriptor < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  const bool written = WriteAll(descriptor, bytes);
-  const int saved = errno;
-  if (close(descriptor) != 0 || !written) {
-    why = std::strerror(written ? errno : saved);
-    return false;
-  }
-  return true;
-}
-
-// A regular file (or a name that does not exist yet) is written under a
-// temporary name in its folder, then renamed: no partial file ever stands
-// under the final name. A symlink is followed: its target is replaced and
-// the link stays. A device, a FIFO or a socket is written into as it is, and
-// so are the names of the program's own descriptors (/dev/stdout,
-// /dev/fd/N), which stand for whatever the shell opened there.
-bool WriteWhole(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& why) {
-  if (name == "-") {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout)) {
-      why = std::strerror(errno);
-      return false;
-    }
-    return true;
-  }
-  struct stat target {};
-  const bool exists = stat(name.c_str(), &target) == 0;
-  if (exists && !S_ISREG(target.st_mode)) return WriteInto(name, bytes, why, 0);
-  if (name.rfind("/dev/", 0) == 0 || name.rfind("/proc/", 0) == 0) {
-    return WriteInto(name, bytes, why, O_CREAT | O_TRUNC);
-  }
-  struct stat link {};
-  std::string path = name;
-  if (lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    char* real = exists ? realpath(name.c_str(), nullptr) : nullptr;
-    if (real == nullptr) return WriteInto(name, bytes, why, O_CREAT | O_TRUNC);  // dangling
-    path = real;
-    std::free(real);
-  }
-  std::string temporary = path + ".XXXXXX";
-  const int descriptor = mkstemp(temporary.data());
-  if (descriptor < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  const bool written = WriteAll(descriptor, bytes);
-  const int saved = errno;
-  // A replaced file keeps its permission bits; a new one gets those a new
-  // file would have had.
-  mode_t mode = 0;
-  if (exists) {
-    mode = target.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(descriptor, mode);
-  if (close(descriptor) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    why = std::strerror(written ? errno : saved);
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
 }
 
 // The picture file, read only as far as it can show: a screen's 480 rows
@@ -233,6 +151,6 @@ int main(int argc, char** argv) {
   const auto bytes = bmp ? viewer::EncodeBmp(pixels) : viewer::EncodePng(pixels);
   if (bytes.empty()) return Fail(input, "the picture could not be encoded");
   const std::string output = names.size() == 2 ? names[1] : DefaultOutput(input, bmp);
-  if (!WriteWhole(output, bytes, why)) return Fail(output, why);
+  if (!viewer::WriteOutput(output, bytes, why)) return Fail(output, why);
   return 0;
 }
