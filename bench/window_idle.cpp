@@ -84,7 +84,10 @@ int main() {
     _exit(127);
   }
   close(keys[0]);
-  std::system("timeout 10 xdotool search --sync --onlyvisible --class '^GLYADELO$' >/dev/null");
+  if (std::system(
+          "timeout 10 xdotool search --sync --onlyvisible --class '^GLYADELO$' >/dev/null") != 0) {
+    std::fprintf(stderr, "GLYADELO's window did not appear\n");
+  }
   std::this_thread::sleep_for(1s);
 
   const auto window = std::string("/proc/") + std::to_string(viewer) + "/status";

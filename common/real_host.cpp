@@ -200,7 +200,7 @@ bool AnswerModernOption(std::string_view name, int argc, char** argv) {
     if (info.name != name) continue;
     std::string text;
     if (option == "--version") {
-      text = std::string(name) + " " + BMN_TOOLS_VERSION + "\n";
+      text = programs::VersionText(name, BMN_TOOLS_VERSION);
     } else {
       const bool takes_a_word = info.synopsis.find(' ') != std::string_view::npos;
       text = "Usage: " + std::string(info.synopsis) + "\n" + std::string(info.summary) + "\n" +
@@ -208,7 +208,8 @@ bool AnswerModernOption(std::string_view name, int argc, char** argv) {
               : info.asks  ? "Run without options; it asks its questions itself."
                            : "It takes no options.") +
              "\nSee man " + std::string(name) + " for its " +
-             (info.asks ? "questions, keys" : "keys") + ", files and exit codes.\n";
+             (info.asks ? "questions, keys" : "keys") + ", files and exit codes.\n" +
+             std::string(programs::kReportBugs);
     }
     std::fputs(text.c_str(), stdout);
     return true;

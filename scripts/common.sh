@@ -3,7 +3,10 @@
 # Debian packages the build and the tests need.
 PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpulse-dev libx11-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
           clang libclang-rt-14-dev xvfb xdotool x11-apps libpng-dev
-          pulseaudio man-db desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl file)
+          pulseaudio lintian man-db desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl file)
+
+# What the cartoon alone needs to build (scripts/demo.sh).
+DEMO_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpulse-dev libstb-dev libpng-dev)
 
 install_missing_packages() {
   local missing=()
@@ -15,8 +18,9 @@ install_missing_packages() {
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  # Another package manager at work (an update running) is waited for.
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
 }
 
 # build DIR [cmake options...]

@@ -6,22 +6,23 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 passed=0
 failed=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 check() {  # check NAME COMMAND...
   local name=$1
   shift
-  if "$@" >/tmp/installed-check.log 2>&1; then
+  if "$@" >"$work/check.log" 2>&1; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
     echo "FAILED: $name"
-    sed 's/^/  /' /tmp/installed-check.log | tail -n 20
+    sed 's/^/  /' "$work/check.log" | tail -n 20
   fi
 }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 (cd "$build" && rm -f bmn-tools_*.deb && cpack -G DEB >/dev/null) || { echo "cpack failed"; exit 1; }
 deb=$(ls "$build"/bmn-tools_*.deb)
+echo "package: $deb"
 root=$work/root
 dpkg -x "$deb" "$root"
 bin=$root/usr/bin
@@ -38,7 +39,14 @@ for program in $programs bmn2png img2bmn; do
     sh -c "test -z \"\$(man --warnings -l '$root/usr/share/man/man1/$program.1.gz' 2>&1 >/dev/null)\""
 done
 check "driver file and sample installed" test -f "$data/EGAVGA.BGI" -a -f "$data/SAMPLE.BMN"
-check "desktop entry is valid" desktop-file-validate "$root/usr/share/applications/bmn-tools-glyadelo.desktop"
+for entry in glyadelo kolobrod; do
+  check "desktop entry $entry is valid" desktop-file-validate "$root/usr/share/applications/bmn-tools-$entry.desktop"
+done
+check "the cartoon is in the menu" sh -c "! grep -q NoDisplay '$root/usr/share/applications/bmn-tools-kolobrod.desktop'"
+# Debian's own checks of the package: no error and no warning.
+check "lintian passes the package" lintian --fail-on error,warning "$deb"
+check "licence and changelog installed" test -f "$root/usr/share/doc/bmn-tools/copyright" -a \
+  -f "$root/usr/share/doc/bmn-tools/changelog.gz"
 
 # The MIME type, case-blind, in a private MIME database.
 mime=$work/mime-home

@@ -505,14 +505,20 @@ TEST(Img2bmn, RoundTripsThroughBmn2pngAndRefusesWhatIsNoImage) {
 
 TEST(Shell, EveryProgramAnswersHelpAndVersionAndAFileNamedSo) {
   TempFolder folder;
-  for (const char* program : {"KOLOBROD", "GLYADELO", "PERELIVA", "RASTRON1", "RASTRON3",
-                              "ITDPATCH", "KB2PATCH", "DSGPATCH", "DSGQUICK"}) {
+  for (const char* program :
+       {"KOLOBROD", "GLYADELO", "PERELIVA", "RASTRON1", "RASTRON3", "ITDPATCH", "KB2PATCH",
+        "DSGPATCH", "DSGQUICK", "bmn2png", "img2bmn"}) {
     SCOPED_TRACE(program);
     const ShellRun help = Shell(folder, std::string(program) + " --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(std::string("Usage: ") + program, 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("Report bugs to: <"), std::string::npos) << help.out;
+    // The GNU lines: name and version, copyright, licence, no warranty.
     const ShellRun version = Shell(folder, std::string(program) + " --version");
-    EXPECT_EQ(version.out.rfind(std::string(program) + " ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.rfind(std::string(program) + " (bmn-tools) ", 0), 0u) << version.out;
+    for (const char* line : {"\nCopyright (C) ", "\nLicense MIT", "There is NO WARRANTY"}) {
+      EXPECT_NE(version.out.find(line), std::string::npos) << version.out;
+    }
   }
   // A picture really named --help is still a picture.
   WriteFile(folder.path() / "--help", fixtures::BmpFile(256, 400, 0, Lopsided));

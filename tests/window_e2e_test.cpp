@@ -58,8 +58,8 @@ int WrongPixels(const TempFolder& folder, const std::string& program, std::vecto
   }
   std::this_thread::sleep_for(shown_after);
   const auto shot = folder.path() / "shot.xwd";
-  std::system(("xwd -silent -id " + window + " -out " + shot.string()).c_str());
-  std::system(("xdotool windowfocus --sync " + window + " key space").c_str());
+  EXPECT_EQ(std::system(("xwd -silent -id " + window + " -out " + shot.string()).c_str()), 0);
+  EXPECT_EQ(std::system(("xdotool windowfocus --sync " + window + " key space").c_str()), 0);
   EXPECT_EQ(process.Wait(10s), 0);
 
   const auto image = e2e::ReadXwd(shot);
@@ -162,7 +162,7 @@ TEST_F(GlyadeloWindow, AReadOnlyPictureIsShown) {
   e2e::Process viewer(binary, options);
   const std::string window = FindWindow();
   ASSERT_FALSE(window.empty()) << viewer.output();
-  std::system(("xdotool windowfocus --sync " + window + " key space").c_str());
+  EXPECT_EQ(std::system(("xdotool windowfocus --sync " + window + " key space").c_str()), 0);
   EXPECT_EQ(viewer.Wait(10s), 0) << viewer.output();
 }
 
@@ -171,7 +171,10 @@ TEST_F(GlyadeloWindow, NeverSmallerThanTheScreenAndCtrlCEndsTheWait) {
   e2e::Process viewer("GLYADELO", e2e::InFolder(folder_.path(), {"PIC.BMX"}));
   const std::string window = FindWindow();
   ASSERT_FALSE(window.empty());
-  std::system(("xdotool windowsize --sync " + window + " 200 150 >/dev/null 2>&1").c_str());
+  // Without a window manager the size is refused and the request times out:
+  // what matters is the size the window keeps.
+  [[maybe_unused]] const int resized =
+      std::system(("xdotool windowsize --sync " + window + " 200 150 >/dev/null 2>&1").c_str());
   std::this_thread::sleep_for(300ms);
   const std::string geometry = e2e::Capture("xdotool getwindowgeometry " + window);
   int width = 0, height = 0;

@@ -15,6 +15,7 @@
 
 #include "export.h"
 #include "output_file.h"
+#include "program_info.h"
 
 namespace {
 
@@ -102,10 +103,11 @@ int main(int argc, char** argv) {
     }
     if (word == "--help") {
       std::fputs(kUsage, stdout);
+      std::fputs(std::string(programs::kReportBugs).c_str(), stdout);
       return 0;
     }
     if (word == "--version") {
-      std::printf("bmn2png %s\n", BMN_TOOLS_VERSION);
+      std::fputs(programs::VersionText("bmn2png", BMN_TOOLS_VERSION).c_str(), stdout);
       return 0;
     }
     if (word == "--crop") {

@@ -13,6 +13,7 @@
 
 #include "import.h"
 #include "output_file.h"
+#include "program_info.h"
 
 namespace {
 
@@ -91,9 +92,10 @@ int main(int argc, char** argv) {
       options_ended = true;
     } else if (word == "--help") {
       std::fputs(kUsage, stdout);
+      std::fputs(std::string(programs::kReportBugs).c_str(), stdout);
       return 0;
     } else if (word == "--version") {
-      std::printf("img2bmn %s\n", BMN_TOOLS_VERSION);
+      std::fputs(programs::VersionText("img2bmn", BMN_TOOLS_VERSION).c_str(), stdout);
       return 0;
     } else if (word == "--dither") {
       dither = true;
