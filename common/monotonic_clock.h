@@ -4,12 +4,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace host {
 
 inline std::int64_t MonotonicMicros() {
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The sound paths' short polls while a device or server starts or plays out.
+inline void SleepMicros(std::int64_t micros) {
+  std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
 
 }  // namespace host

@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>  // program_invocation_short_name
-#include <chrono>
-#include <thread>
 
 #include "monotonic_clock.h"
 
@@ -76,10 +74,6 @@ PulseLibrary& Pulse() {
 // user sets it, overrides this in the library itself.
 constexpr std::uint32_t kPeriodSamples = 2048;
 constexpr std::uint32_t kTargetSamples = 2 * kPeriodSamples;
-
-void SleepMicros(std::int64_t micros) {
-  std::this_thread::sleep_for(std::chrono::microseconds(micros));
-}
 
 }  // namespace
 
@@ -197,8 +191,8 @@ std::unique_ptr<PulseStream> PulseStream::Open(sound::Synth& synth, std::int64_t
   }
   if (context_state != PA_CONTEXT_READY) return nullptr;
 
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(synth.sample_rate()),
-                            1};
+  const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(synth.sample_rate()),
+                              1};
   pa_buffer_attr buffer{};
   buffer.maxlength = static_cast<std::uint32_t>(-1);
   buffer.tlength = kTargetSamples * sizeof(float);
@@ -206,7 +200,7 @@ std::unique_ptr<PulseStream> PulseStream::Open(sound::Synth& synth, std::int64_t
   buffer.minreq = kPeriodSamples * sizeof(float);
   buffer.fragsize = static_cast<std::uint32_t>(-1);
   Pulse().threaded_mainloop_lock(c.loop);
-  c.stream = Pulse().stream_new(c.context, "speaker", &spec, nullptr);
+  c.stream = Pulse().stream_new(c.context, "speaker", &format, nullptr);
   bool connected = false;
   if (c.stream != nullptr) {
     Pulse().stream_set_write_callback(c.stream, &Connection::OnWritable, &c);

@@ -11,10 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "cp866.h"
 #include "key_decoder.h"
@@ -194,11 +192,13 @@ bool IsInvisibleDriver(const char* driver) {
   return true;
 }
 
-void SleepMicros(std::int64_t micros) {
-  std::this_thread::sleep_for(std::chrono::microseconds(micros));
-}
-
 }  // namespace
+
+// Neither the display nor the window can be used again.
+[[noreturn]] static void EndOnLostDisplay() {
+  if (SdlBackend::display_lost != nullptr) SdlBackend::display_lost();
+  _exit(1);
+}
 
 struct SdlBackend::Window {
   SDL_Window* window = nullptr;
@@ -343,17 +343,11 @@ bool SdlBackend::OpenWindow(std::string_view title, const Palette& palette) {
     if (void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD)) {
       if (auto set = reinterpret_cast<IoErrorHandler (*)(IoErrorHandler)>(
               dlsym(x11, "XSetIOErrorHandler"))) {
-        set([](Display*) -> int {
-          if (display_lost != nullptr) display_lost();
-          _exit(1);
-        });
+        set([](Display*) -> int { EndOnLostDisplay(); });
       }
       if (auto set =
               reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(dlsym(x11, "XSetErrorHandler"))) {
-        set([](Display*, XErrorEvent*) -> int {
-          if (display_lost != nullptr) display_lost();
-          _exit(1);
-        });
+        set([](Display*, XErrorEvent*) -> int { EndOnLostDisplay(); });
       }
       dlclose(x11);
     }

@@ -40,12 +40,7 @@ int Fail(const std::string& what, const std::string& why) {
 }
 
 std::string DefaultOutput(const std::string& input, bool bmp) {
-  const auto slash = input.rfind('/');
-  const auto dot = input.rfind('.');
-  const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                               ? input.substr(0, dot)
-                               : input;
-  return stem + (bmp ? ".bmp" : ".png");
+  return viewer::StemOf(input) + (bmp ? ".bmp" : ".png");
 }
 
 // The picture file, read only as far as it can show: a screen's 480 rows

@@ -38,11 +38,7 @@ int Fail(const std::string& what, const std::string& why) {
 }
 
 std::string DefaultOutput(const std::string& input, int width, int height) {
-  const auto slash = input.rfind('/');
-  const auto dot = input.rfind('.');
-  const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                               ? input.substr(0, dot)
-                               : input;
+  const std::string stem = viewer::StemOf(input);
   if (width == 256 && height == 400) return stem + ".BMX";
   if (width == 384 && height == 120) return stem + ".BMF";
   return stem + ".BMN";

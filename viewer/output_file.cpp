@@ -43,6 +43,14 @@ bool WriteInto(const std::string& name, const std::vector<std::uint8_t>& bytes, 
 
 }  // namespace
 
+std::string StemOf(const std::string& name) {
+  const auto slash = name.rfind('/');
+  const auto dot = name.rfind('.');
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash)
+             ? name.substr(0, dot)
+             : name;
+}
+
 bool WriteOutput(const std::string& name, const std::vector<std::uint8_t>& bytes,
                  std::string& why) {
   if (name == "-") {

@@ -7,6 +7,10 @@
 
 namespace viewer {
 
+// `name` without its extension (the last "." after the last "/" and what
+// follows), for the name of a file made from it.
+std::string StemOf(const std::string& name);
+
 // Writes `bytes` as the file `name` ("-": standard output). A regular file
 // (or a name that does not exist yet) is written under a temporary name in
 // its folder, then renamed: no partial file ever stands under the final
