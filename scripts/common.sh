@@ -30,3 +30,17 @@ build() {
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
+
+# What the page needs: the Emscripten toolchain, Node.js for it, and the
+# browser its tests drive.
+WEB_PACKAGES=(emscripten nodejs npm chromium python3)
+
+# build_web NATIVE_DIR WEB_DIR: the page from a native build's data files,
+# into WEB_DIR/site. Debian keeps the toolchain's JavaScript modules in
+# /usr/share/nodejs.
+build_web() {
+  local native=$1 web=$2
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  emcmake cmake -S web -B "$web" -DNATIVE_BUILD="$(realpath "$native")" >/dev/null
+  cmake --build "$web" -j "$(nproc)"
+}

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the page (all nine programs for a browser) and serves it on
+# 127.0.0.1 for a look: scripts/web.sh [PORT]   (default 8066)
+# The page is static files only: build-web/site can go on any web host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+port=${1:-8066}
+
+install_missing_packages "${DEMO_PACKAGES[@]}" emscripten nodejs python3
+[ -f build/bin/SAMPLE.BMN ] || build build -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF
+build_web build build-web
+echo "Serving the page on http://127.0.0.1:$port/ (Ctrl-C ends)"
+exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"

@@ -1,0 +1,294 @@
+// The page in the system's Chromium, headless: each case runs a program the
+// way a visitor does (files picked, the program and its word chosen, Run
+// clicked, keys typed at their moments) and is compared with the same
+// program run natively on the scripted host (expect_case) or with bmn2png.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { openBrowser, serveSite, sendKey } from './page_driver.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const site = process.env.WEB_SITE ?? path.join(root, 'build-web/site');
+const nativeBuild = process.env.NATIVE_BUILD ?? path.join(root, 'build');
+const expectCase = path.join(nativeBuild, 'tools/expect_case');
+const bmn2png = path.join(nativeBuild, 'bin/bmn2png');
+
+// Fixtures.
+const zeros = (length) => new Uint8Array(length);
+function filled(length, byte) {
+  return new Uint8Array(length).fill(byte);
+}
+// A 16-colour BMP of width x height, each pixel (x + y) % 16.
+function bmp(width, height) {
+  const rowBytes = Math.ceil(width / 2 + 3) & ~3;
+  const bytes = new Uint8Array(118 + rowBytes * height);
+  const view = new DataView(bytes.buffer);
+  bytes.set([0x42, 0x4d]);
+  view.setUint32(2, bytes.length, true);
+  view.setUint32(10, 118, true);
+  view.setUint32(14, 40, true);
+  view.setInt32(18, width, true);
+  view.setInt32(22, height, true);
+  view.setUint16(26, 1, true);
+  view.setUint16(28, 4, true);
+  view.setUint32(34, rowBytes * height, true);
+  view.setUint32(46, 16, true);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const colour = (x + y) % 16;
+      const at = 118 + y * rowBytes + (x >> 1);
+      bytes[at] |= x & 1 ? colour : colour << 4;
+    }
+  }
+  return bytes;
+}
+function noise(length, seed) {
+  const bytes = new Uint8Array(length);
+  let state = seed;
+  for (let i = 0; i < length; ++i) {
+    state = (state * 1103515245 + 12345) >>> 0;
+    bytes[i] = state >>> 24;
+  }
+  return bytes;
+}
+
+// The cases: the program and its word, the files picked, the keys at their
+// moments (ms after Run), and what is compared with the native run.
+const CASES = [
+  {
+    name: 'ITDPATCH patches a picked save; a Cyrillic key is a wrong key',
+    program: 'ITDPATCH', words: [], files: { 'SAVE0.ITD': zeros(45292) },
+    keys: [[1000, 'Enter'], [2000, '3'], [3000, '2'], [4000, 'д'], [5000, '3']],
+  },
+  {
+    name: 'KB2PATCH: an arrow key, a wrong letter, then the answer',
+    program: 'KB2PATCH', words: [], files: { 'kb2.dat': filled(30000, 0x5a) },
+    keys: [[1500, 'ArrowLeft'], [2500, 'M'], [3500, 'Enter'], [4000, '3']],
+  },
+  {
+    name: 'PERELIVA converts a picked BMP with its answers typed and edited',
+    program: 'PERELIVA', words: ['PIC.BMP'], files: { 'PIC.BMP': bmp(5, 3) },
+    keys: [[800, 'x'], [900, '2'], [1000, 'ArrowUp'], [1100, '1'], [1800, '6'], [1900, 'Backspace'],
+           [2000, '5'], [2100, 'Enter'], [2800, '3'], [2900, 'Enter'], [3600, '1'], [3700, 'Enter'],
+           [4400, '7'], [4500, 'Enter'], [4600, '3'], [5300, '1'], [5400, '5'], [5500, 'Enter']],
+  },
+  {
+    name: 'RASTRON1 converts a picked BMP of its fixed size',
+    program: 'RASTRON1', words: ['R1.BMP'], files: { 'R1.BMP': bmp(256, 400) }, keys: [],
+  },
+  {
+    name: 'GLYADELO shows the sample until a key',
+    program: 'GLYADELO', words: ['SAMPLE.BMN'], files: {}, keys: [[1500, 'Enter']],
+    picture: 'SAMPLE.BMN',
+  },
+  {
+    name: 'GLYADELO: a file that is not a picture',
+    program: 'GLYADELO', words: ['NOTPIC.BMN'], files: { 'NOTPIC.BMN': noise(5000, 7) },
+    keys: [[1500, 'Enter']], stillUsable: true,
+  },
+  {
+    name: 'RASTRON3: a file too short',
+    program: 'RASTRON3', words: ['SHORT.BMP'], files: { 'SHORT.BMP': bmp(4, 4) }, keys: [],
+    stillUsable: true,
+  },
+  {
+    name: 'RASTRON1: a huge file',
+    program: 'RASTRON1', words: ['HUGE.BMP'], files: { 'HUGE.BMP': noise(96 << 20, 3) }, keys: [],
+    stillUsable: true,
+  },
+  {
+    name: 'Ctrl-C at a question: ^C and exit code 255',
+    program: 'ITDPATCH', words: [], files: { 'SAVE0.ITD': zeros(45292) },
+    keys: [[1000, 'Enter'], [2000, 'Ctrl+C']],
+  },
+  {
+    name: 'the Stop button at a typed answer is Ctrl-Break',
+    program: 'PERELIVA', words: ['PIC.BMP'], files: { 'PIC.BMP': bmp(5, 3) },
+    keys: [[800, '1'], [1500, '4'], [2000, 'Stop']],
+  },
+];
+
+// A key as the native run gets it: DOS bytes, or text.
+const NATIVE_KEYS = {
+  Enter: '0d', Backspace: '08', Escape: '1b', ArrowUp: '0048', ArrowLeft: '004b',
+};
+function nativeKeyLine([at, key]) {
+  if (key === 'Ctrl+C' || key === 'Stop') return `${at}\tbreak`;
+  if (NATIVE_KEYS[key]) return `${at}\tbytes\t${NATIVE_KEYS[key]}`;
+  return `${at}\ttext\t${key}`;
+}
+
+function runNative(work, spec) {
+  const folder = path.join(work, 'native');
+  fs.mkdirSync(folder);
+  for (const name of ['EGAVGA.BGI', 'SAMPLE.BMN']) fs.copyFileSync(path.join(site, name), path.join(folder, name));
+  for (const [name, bytes] of Object.entries(spec.files)) fs.writeFileSync(path.join(folder, name), bytes);
+  const keys = path.join(work, 'keys');
+  fs.writeFileSync(keys, spec.keys.map(nativeKeyLine).join('\n') + '\n');
+  execFileSync(expectCase, [folder, keys, spec.program, ...spec.words]);
+  const read = (suffix) => fs.readFileSync(folder + suffix);
+  const written = {};
+  for (const name of fs.readdirSync(folder)) {
+    const bytes = fs.readFileSync(path.join(folder, name));
+    const given = spec.files[name] ?? (['EGAVGA.BGI', 'SAMPLE.BMN'].includes(name) ? fs.readFileSync(path.join(site, name)) : null);
+    if (!given || !Buffer.from(given).equals(bytes)) written[name] = bytes;
+  }
+  return {
+    exit: Number(read('.exit').toString()),
+    console: read('.console').toString('utf8'),
+    tones: read('.tones').toString().trim().split('\n').filter(Boolean).map((line) => line.split(' ').map(Number)),
+    screen: fs.existsSync(folder + '.screen') ? read('.screen') : null,
+    written,
+  };
+}
+
+// The case in the page, as a visitor runs it.
+async function runInPage(page, work, spec) {
+  const given = path.join(work, 'given');
+  fs.mkdirSync(given);
+  const paths = Object.entries(spec.files).map(([name, bytes]) => {
+    fs.writeFileSync(path.join(given, name), bytes);
+    return path.join(given, name);
+  });
+  if (paths.length) {
+    const picker = await page.$('#picker');
+    await picker.uploadFile(...paths);
+    await page.waitForFunction((count) => document.querySelectorAll('#files tbody tr').length >= count,
+      { timeout: 60000 }, 2 + paths.length);
+  }
+  await page.select('#program', spec.program);
+  await page.$eval('#words', (input, words) => { input.value = words; }, spec.words.join(' '));
+  await page.click('#run');
+  const started = Date.now();
+  for (const [at, key] of spec.keys) {
+    const wait = at - (Date.now() - started);
+    if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+    if (key === 'Stop') await page.click('#stop');
+    else await sendKey(page, key);
+  }
+  await page.waitForFunction(() => !window.pageHost.running && /ended/.test(document.querySelector('#exit-state').textContent),
+    { timeout: 60000 });
+  return page.evaluate(() => {
+    const host = window.pageHost;
+    const written = {};
+    for (const [name, file] of window.pageFiles) if (file.written) written[name] = Array.from(file.bytes);
+    return {
+      exitState: document.querySelector('#exit-state').textContent,
+      console: host.console.transcript,
+      tones: host.tones,
+      screen: host.screen.canvas.hidden ? null : Array.from(host.screen.colourNumbers()),
+      written,
+      downloads: [...document.querySelectorAll('a.download')].map((link) => link.download),
+    };
+  });
+}
+
+let browser;
+let server;
+before(async () => {
+  server = await serveSite(site);
+  browser = await openBrowser();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+async function newPage(query = '?no-cartoon') {
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
+  await page.setViewport({ width: 1400, height: 1100 });
+  await page.goto(`${server.url}${query}`);
+  await page.waitForFunction(() => window.pageReady === true);
+  return page;
+}
+
+function compareTones(seen, expected, toleranceMs) {
+  assert.deepEqual(seen.map((tone) => tone.hz.toFixed(2)), expected.map(([, hz]) => hz.toFixed(2)), 'tone frequencies');
+  seen.forEach((tone, i) => {
+    assert.ok(Math.abs(tone.ms - expected[i][0]) <= toleranceMs,
+      `tone ${i} (${expected[i][1]} Hz) at ${tone.ms.toFixed(1)} ms, natively at ${expected[i][0]} ms`);
+  });
+}
+
+for (const spec of CASES) {
+  test(spec.name, async () => {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-case-'));
+    try {
+      const expected = runNative(work, spec);
+      const page = await newPage();
+      const seen = await runInPage(page, work, spec);
+      assert.equal(seen.exitState, `${spec.program} ended: exit code ${expected.exit}`);
+      assert.equal(seen.console, expected.console);
+      // Keys come at real moments in the page: the tones keep their order
+      // and frequencies, and their times within what a real key's delay allows.
+      compareTones(seen.tones, expected.tones, 150);
+      assert.deepEqual(Object.keys(seen.written).sort(), Object.keys(expected.written).sort(), 'files written');
+      for (const [name, bytes] of Object.entries(expected.written)) {
+        assert.ok(Buffer.from(seen.written[name]).equals(bytes), `${name}: the same bytes as natively`);
+      }
+      assert.deepEqual(seen.downloads.sort(), Object.keys(expected.written).sort(), 'downloads offered');
+      if (expected.screen) {
+        assert.ok(seen.screen, 'the canvas is shown');
+        assert.ok(Buffer.from(seen.screen).equals(expected.screen), 'the canvas equals the native screen');
+      }
+      if (spec.picture) {
+        // bmn2png's picture of the same file, decoded by the browser itself.
+        const png = execFileSync(bmn2png, [path.join(site, spec.picture), '-']);
+        const same = await page.evaluate(async (bytes) => {
+          const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+          const canvas = new OffscreenCanvas(640, 480);
+          const context = canvas.getContext('2d');
+          context.drawImage(image, 0, 0);
+          const want = context.getImageData(0, 0, 640, 480).data;
+          const shown = window.pageHost.screen.context.getImageData(0, 0, 640, 480).data;
+          let differing = 0;
+          for (let i = 0; i < want.length; ++i) if (want[i] !== shown[i]) ++differing;
+          return differing;
+        }, Array.from(png));
+        assert.equal(same, 0, 'bytes differing from bmn2png\'s picture');
+      }
+      if (spec.stillUsable) {
+        const code = await page.evaluate(() => window.runProgram('GLYADELO', []));
+        assert.equal(code, 0, 'the page runs the next program');
+        assert.match(await page.$eval('#exit-state', (node) => node.textContent), /GLYADELO ended: exit code 0/);
+      }
+      await page.close();
+    } finally {
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+  });
+}
+
+test('a written file downloads with the bytes the program wrote', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-download-'));
+  try {
+    const page = await newPage();
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: work });
+    fs.writeFileSync(path.join(work, 'R1.BMP'), bmp(256, 400));
+    await (await page.$('#picker')).uploadFile(path.join(work, 'R1.BMP'));
+    await page.waitForFunction(() => document.querySelectorAll('#files tbody tr').length === 3);
+    await page.select('#program', 'RASTRON1');
+    await page.$eval('#words', (input) => { input.value = 'R1.BMP'; });
+    await page.click('#run');
+    await page.waitForSelector('a.download');
+    const name = await page.$eval('a.download', (link) => link.download);
+    await page.click('a.download');
+    const target = path.join(work, name);
+    for (let i = 0; i < 100 && !fs.existsSync(target); ++i) await new Promise((r) => setTimeout(r, 50));
+    const expected = runNative(fs.mkdtempSync(path.join(work, 'n-')), {
+      program: 'RASTRON1', words: ['R1.BMP'], files: { 'R1.BMP': bmp(256, 400) }, keys: [],
+    });
+    assert.ok(fs.readFileSync(target).equals(expected.written[name]), `${name} downloaded as written`);
+    await page.close();
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+});

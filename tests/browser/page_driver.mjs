@@ -1,0 +1,74 @@
+// The browser and the page's server for the tests: the system's Chromium
+// (nothing is downloaded), the built page served on 127.0.0.1.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.png': 'image/png',
+};
+
+// Serves `folder` on 127.0.0.1 on a free port.
+export function serveSite(folder) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(folder, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(folder) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      server.url = `http://127.0.0.1:${server.address().port}/`;
+      resolve(server);
+    });
+  });
+}
+
+// The system's Chromium: CHROMIUM, or chromium on PATH.
+export function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch {}
+  }
+  throw new Error('no Chromium found: install Debian\'s chromium or set CHROMIUM');
+}
+
+export async function openBrowser(extraArgs = []) {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', ...extraArgs];
+  // Chromium will not start as root with its sandbox.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: chromiumPath(), headless: true, args,
+    userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'page-browser-')),
+  });
+}
+
+// One key as a keyboard sends it: a named key, Ctrl+letter, or a character
+// (a Cyrillic one as a Russian layout sends it).
+export async function sendKey(page, key) {
+  const control = key.match(/^Ctrl\+(.)$/);
+  if (control) {
+    await page.keyboard.down('Control');
+    await page.keyboard.press(control[1].toLowerCase());
+    await page.keyboard.up('Control');
+  } else if ([...key].length === 1 && key.codePointAt(0) > 0x7f) {
+    const session = await page.createCDPSession();
+    for (const type of ['keyDown', 'keyUp']) {
+      await session.send('Input.dispatchKeyEvent', { type, key, text: type === 'keyDown' ? key : undefined });
+    }
+    await session.detach();
+  } else {
+    await page.keyboard.press(key);
+  }
+}

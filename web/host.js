@@ -1,0 +1,457 @@
+// The page's half of the browser host: the console, the screen, the keys,
+// the speaker and the waits that the programs' side (browser_host.cpp)
+// calls as `Module.page`.
+'use strict';
+
+// The 16 text colours, as a VGA text screen shows them.
+const TEXT_COLOURS = [
+  '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
+  '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
+];
+const DEFAULT_FOREGROUND = 7;
+const DEFAULT_BACKGROUND = 0;
+const CONSOLE_COLUMNS = 80;
+const CONSOLE_LINES_KEPT = 2000;
+
+// A terminal of 80 columns: CR, LF, backspace and tab as a terminal takes
+// them, colours per character, the cursor where the next one goes.
+class PageConsole {
+  constructor(element) {
+    this.element = element;
+    this.transcript = '';
+    this.foreground = -1;
+    this.background = -1;
+    this.reset();
+  }
+
+  reset() {
+    this.lines = [[]];
+    this.row = 0;
+    this.column = 0;
+    this.wrapOwed = false;
+    this.render();
+  }
+
+  colours(foreground, background) {
+    this.foreground = foreground;
+    this.background = background;
+  }
+
+  clear() {
+    this.lines = [[]];
+    this.row = 0;
+    this.column = 0;
+    this.wrapOwed = false;
+    this.element.style.background =
+      TEXT_COLOURS[this.background < 0 ? DEFAULT_BACKGROUND : this.background];
+    this.changed();
+  }
+
+  write(text) {
+    for (const character of text) {
+      switch (character) {
+        case '\r':
+          this.column = 0;
+          this.wrapOwed = false;
+          break;
+        case '\n':
+          this.lineFeed();
+          break;
+        case '\b':
+          if (this.wrapOwed) this.wrapOwed = false;
+          else if (this.column > 0) --this.column;
+          break;
+        case '\t':
+          this.column = Math.min(CONSOLE_COLUMNS - 1, (this.column + 8) & ~7);
+          break;
+        case '\x07':
+          break;
+        default:
+          this.put(character);
+      }
+    }
+    this.changed();
+    return true;
+  }
+
+  lineFeed() {
+    this.wrapOwed = false;
+    ++this.row;
+    if (this.row >= this.lines.length) this.lines.push([]);
+    if (this.lines.length > CONSOLE_LINES_KEPT) {
+      this.lines.shift();
+      --this.row;
+    }
+  }
+
+  put(character) {
+    if (this.wrapOwed) {
+      this.column = 0;
+      this.lineFeed();
+    }
+    const line = this.lines[this.row];
+    while (line.length < this.column) line.push({ c: ' ', f: -1, b: -1 });
+    line[this.column] = { c: character, f: this.foreground, b: this.background };
+    if (this.column === CONSOLE_COLUMNS - 1) this.wrapOwed = true;
+    else ++this.column;
+  }
+
+  // The text as shown, one string per line, trailing blanks dropped.
+  text() {
+    return this.lines.map((line) => line.map((cell) => cell.c).join('').replace(/ +$/, ''));
+  }
+
+  changed() {
+    if (this.renderPending) return;
+    this.renderPending = true;
+    setTimeout(() => {
+      this.renderPending = false;
+      this.render();
+    }, 0);
+  }
+
+  render() {
+    const fragment = document.createDocumentFragment();
+    this.lines.forEach((line, row) => {
+      const cells = line.slice();
+      if (row === this.row) {
+        while (cells.length <= this.column) cells.push({ c: ' ', f: -1, b: -1 });
+      }
+      let run = null;
+      cells.forEach((cell, column) => {
+        const cursor = row === this.row && column === this.column;
+        const key = `${cell.f},${cell.b},${cursor}`;
+        if (!run || run.key !== key) {
+          run = { key, span: document.createElement('span') };
+          if (cell.f >= 0) run.span.style.color = TEXT_COLOURS[cell.f];
+          if (cell.b >= 0) run.span.style.background = TEXT_COLOURS[cell.b];
+          if (cursor) run.span.className = 'cursor';
+          fragment.appendChild(run.span);
+        }
+        run.span.textContent += cell.c;
+      });
+      fragment.appendChild(document.createTextNode('\n'));
+    });
+    this.element.replaceChildren(fragment);
+    this.element.scrollTop = this.element.scrollHeight;
+  }
+}
+
+// The program's 640 x 480 screen in a canvas, scaled by whole numbers.
+class PageScreen {
+  constructor(canvas, onTitle) {
+    this.canvas = canvas;
+    this.onTitle = onTitle;
+    this.context = canvas.getContext('2d', { alpha: false });
+    this.image = this.context.createImageData(640, 480);
+    this.palette = new Uint32Array(16);
+    this.waiting = [];  // screens kept until their sound is heard
+    this.painted = [];  // when each was painted: the program's time, the page's
+    this.timer = 0;
+  }
+
+  open(title, rgb) {
+    const bytes = new Uint8Array(4);
+    const word = new Uint32Array(bytes.buffer);
+    for (let i = 0; i < 16; ++i) {
+      bytes.set([rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255]);
+      this.palette[i] = word[0];
+    }
+    this.onTitle(title);
+    this.canvas.hidden = false;
+  }
+
+  // Keeps rows top..bottom of `screen` to be painted once `due()` is true.
+  show(screen, top, bottom, ms, due) {
+    this.waiting.push({ rows: screen.slice(top * 640, (bottom + 1) * 640), top, bottom, due, ms });
+    this.paintDue();
+  }
+
+  paintDue() {
+    clearTimeout(this.timer);
+    this.timer = 0;
+    let top = 480;
+    let bottom = -1;
+    const pixels = new Uint32Array(this.image.data.buffer);
+    while (this.waiting.length) {
+      const next = this.waiting[0];
+      const wait = next.due();
+      if (wait > 0) {
+        this.timer = setTimeout(() => this.paintDue(), Math.max(1, wait - 1));
+        break;
+      }
+      this.waiting.shift();
+      this.painted.push({ ms: next.ms, at: performance.now() });
+      if (this.painted.length > 4000) this.painted.splice(0, 2000);
+      const base = next.top * 640;
+      for (let i = 0; i < next.rows.length; ++i) pixels[base + i] = this.palette[next.rows[i] & 15];
+      top = Math.min(top, next.top);
+      bottom = Math.max(bottom, next.bottom);
+    }
+    if (bottom >= top) this.context.putImageData(this.image, 0, 0, 0, top, 640, bottom - top + 1);
+  }
+
+  // Whether every screen shown has been painted.
+  get settled() {
+    return this.waiting.length === 0;
+  }
+
+  // The canvas as colour numbers, for comparing with a native screen.
+  colourNumbers() {
+    const data = this.context.getImageData(0, 0, 640, 480).data;
+    const out = new Uint8Array(640 * 480);
+    const index = new Map();
+    for (let i = 0; i < 16; ++i) index.set(this.palette[i], i);
+    const word = new Uint32Array(data.buffer);
+    for (let i = 0; i < out.length; ++i) out[i] = index.has(word[i]) ? index.get(word[i]) : 255;
+    return out;
+  }
+}
+
+// The speaker: tone changes placed on the audio thread's sample frames with
+// the distances the program keeps between them, and a mark on that time
+// line for each screen, so that a screen is shown when its sound is heard.
+class PageSpeaker {
+  constructor() {
+    this.context = null;
+    this.node = null;
+    this.analyser = null;
+    this.anchored = false;
+    this.hz = 0;
+    this.onState = () => {};
+  }
+
+  // Makes the audio graph; it plays once the user has clicked or typed.
+  async prepare() {
+    if (this.context) return;
+    this.context = new AudioContext({ latencyHint: 'interactive' });
+    this.context.onstatechange = () => this.onState(this.context.state);
+    await this.context.audioWorklet.addModule('speaker.js');
+    this.node = new AudioWorkletNode(this.context, 'speaker', { outputChannelCount: [1] });
+    this.analyser = this.context.createAnalyser();
+    this.analyser.fftSize = 2048;
+    this.node.connect(this.analyser);
+    this.analyser.connect(this.context.destination);
+    this.onState(this.context.state);
+  }
+
+  // From a click or a key: browsers let a page sound only after one.
+  gesture() {
+    if (this.context && this.context.state === 'suspended') this.context.resume();
+  }
+
+  get playing() {
+    return this.node !== null && this.context.state === 'running';
+  }
+
+  // How far ahead of the audio thread's clock a change is placed: the
+  // thread renders a buffer or two ahead of what is heard.
+  get leadSeconds() {
+    return 0.02 + (this.context.baseLatency || 0);
+  }
+
+  // The audio time line's context time for the program's time `ms`.
+  timeFor(ms, placing) {
+    const earliest = this.context.currentTime + this.leadSeconds;
+    if (!this.anchored || (placing && this.anchorTime + (ms - this.anchorMs) / 1000 < earliest)) {
+      // Placed afresh: at the start, and after a stall of the audio thread
+      // that left the time line behind. Never earlier: the screens already
+      // waiting keep the marks they were given.
+      this.anchored = true;
+      this.anchorMs = ms;
+      this.anchorTime = earliest;
+    }
+    return this.anchorTime + (ms - this.anchorMs) / 1000;
+  }
+
+  change(ms, hz) {
+    if (!this.playing) {
+      this.hz = hz;
+      return;
+    }
+    const frame = Math.round(this.timeFor(ms, true) * this.context.sampleRate);
+    this.node.port.postMessage({ frame, hz });
+    this.hz = hz;
+  }
+
+  // The context time heard now.
+  heardTime() {
+    const stamp = this.context.getOutputTimestamp();
+    if (stamp.performanceTime > 0) {
+      return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+    }
+    return this.context.currentTime - (this.context.baseLatency || 0);
+  }
+
+  // A test for the screen drawn at the program's time `ms`: how many
+  // milliseconds until its sound is heard (0 or less: now).
+  dueFor(ms) {
+    if (!this.playing) return () => 0;
+    const time = this.timeFor(ms, false);
+    return () => (this.playing ? (time - this.heardTime()) * 1000 : 0);
+  }
+}
+
+// The host as the programs' side calls it: one per page, handed to each
+// program's module as `page`.
+class PageHost {
+  constructor({ consoleElement, canvas, onTitle, onExit }) {
+    this.console = new PageConsole(consoleElement);
+    this.screen = new PageScreen(canvas, onTitle);
+    this.sound = new PageSpeaker();
+    this.onExit = onExit;
+    this.keys = [];
+    this.breakPending = false;
+    this.waiter = null;
+    this.lineReader = null;
+    this.running = false;
+    // Plain timers only: a message loop would stop a browser's virtual time.
+    this.plainTimers = new URLSearchParams(location.search).has('plain-timers');
+  }
+
+  startRun() {
+    this.keys = [];
+    this.breakPending = false;
+    this.tones = [];
+    this.speakerHz = 0;
+    this.console.transcript = '';
+    this.console.foreground = -1;
+    this.console.background = -1;
+    this.startMs = performance.now();
+    this.running = true;
+  }
+
+  // Console.
+  consoleWrite(text) {
+    this.console.transcript += text;
+    return this.console.write(text);
+  }
+  consoleColours(foreground, background) {
+    this.console.colours(foreground, background);
+  }
+  consoleClear() {
+    this.console.clear();
+  }
+
+  // Keys from the page: a DOS byte as it is, a character as minus its
+  // code point (the programs' side turns it into code page 866).
+  typeKeys(codes) {
+    if (this.lineReader) {
+      this.lineReader.take(codes);
+      return;
+    }
+    this.keys.push(...codes);
+    this.wake(true);
+  }
+  pressBreak() {
+    this.breakPending = true;
+    if (this.lineReader) this.lineReader.finish(-2);
+    this.wake(true);
+  }
+  takeKeys(capacity) {
+    return this.keys.splice(0, capacity);
+  }
+  takeBreak() {
+    const pending = this.breakPending;
+    this.breakPending = false;
+    return pending;
+  }
+
+  // A line typed into the console, echoed and edited as a terminal does:
+  // Backspace takes back a character, Enter ends the line, Ctrl-D on an
+  // empty line ends the input.
+  readLine() {
+    return new Promise((resolve) => {
+      let line = '';
+      const reader = {
+        finish: (result) => {
+          this.lineReader = null;
+          resolve(result);
+        },
+        take: (codes) => {
+          for (let i = 0; i < codes.length && this.lineReader === reader; ++i) {
+            const code = codes[i];
+            if (code < 0) {
+              const character = String.fromCodePoint(-code);
+              line += character;
+              this.console.write(character);
+            } else if (code === 13) {
+              this.console.write('\r\n');
+              reader.finish(line);
+            } else if (code === 8) {
+              if (line.length) {
+                line = [...line].slice(0, -1).join('');
+                this.console.write('\b \b');
+              }
+            } else if (code === 4) {
+              if (!line.length) reader.finish(-1);
+            } else if (code === 0) {
+              ++i;  // an extended key is no text
+            }
+          }
+        },
+      };
+      this.lineReader = reader;
+      const waiting = this.keys.splice(0);
+      reader.take(waiting);
+    });
+  }
+
+  // Waits to `deadlineMs` on performance.now(), or to a key or a break when
+  // `wakeOnKey`; -1 is no deadline. A timer takes the bulk of the wait, and
+  // a message loop its last milliseconds: browsers hold nested timers back
+  // to 4 ms.
+  wait(deadlineMs, wakeOnKey) {
+    return new Promise((resolve) => {
+      if (wakeOnKey && (this.keys.length || this.breakPending)) {
+        resolve();
+        return;
+      }
+      const waiter = { wakeOnKey, done: false };
+      const finish = () => {
+        if (waiter.done) return;
+        waiter.done = true;
+        clearTimeout(waiter.timer);
+        if (this.waiter === waiter) this.waiter = null;
+        resolve();
+      };
+      waiter.finish = finish;
+      this.waiter = waiter;
+      if (deadlineMs < 0) return;
+      const channel = this.plainTimers ? null : new MessageChannel();
+      const step = () => {
+        if (waiter.done) return;
+        const left = deadlineMs - performance.now();
+        if (left <= 0) finish();
+        else if (channel && left < 5) channel.port2.postMessage(0);
+        else waiter.timer = setTimeout(step, channel ? left - 4 : left);
+      };
+      if (channel) channel.port1.onmessage = step;
+      step();
+    });
+  }
+  wake(byKey) {
+    if (this.waiter && (!byKey || this.waiter.wakeOnKey)) this.waiter.finish();
+  }
+
+  speaker(nowMs, hz) {
+    if (hz === 0 && this.speakerHz === 0) return;  // silence stays silence
+    this.speakerHz = hz;
+    this.tones.push({ ms: nowMs - this.startMs, hz });
+    this.sound.change(nowMs, hz);
+  }
+
+  openDisplay(title, rgb) {
+    this.screen.open(title, rgb);
+  }
+  show(screen, top, bottom, nowMs) {
+    this.screen.show(screen, top, bottom, nowMs, this.sound.dueFor(nowMs));
+  }
+  closeDisplay() {}
+
+  exited(code) {
+    this.running = false;
+    if (this.waiter) this.waiter.finish();
+    this.onExit(code);
+  }
+}
