@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and
-# end-to-end tests (in an Xvfb display), the same under AddressSanitizer and
+# end-to-end tests (in an Xvfb display), the page in headless Chromium, the same
+# native tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the fuzzers for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-install_missing_packages "${PACKAGES[@]}"
+install_missing_packages "${PACKAGES[@]}" "${WEB_PACKAGES[@]}"
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 
@@ -21,6 +22,12 @@ unset WAYLAND_DISPLAY
 echo "== build and test"
 build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+echo "== the page, built with Emscripten, in the system's Chromium"
+build_web build build-web
+(cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
+# One file at a time: the real-time show is measured on a quiet machine.
+(cd tests/browser && node --test --test-concurrency=1)
 
 echo "== the Debian package, unpacked into a throwaway root"
 bash tests/installed_package.sh build
