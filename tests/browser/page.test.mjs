@@ -292,3 +292,32 @@ test('a written file downloads with the bytes the program wrote', async () => {
     fs.rmSync(work, { recursive: true, force: true });
   }
 });
+
+test('a picture dropped on the page is shown at once, as natively', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-drop-'));
+  try {
+    const sample = fs.readFileSync(path.join(site, 'SAMPLE.BMN'));
+    const expected = runNative(work, {
+      program: 'GLYADELO', words: ['DROP.BMN'], files: { 'DROP.BMN': sample }, keys: [[1000, 'Enter']],
+    });
+    const page = await newPage();
+    // What the browser hands a page when a file is dropped on it.
+    await page.evaluate((bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], 'DROP.BMN'));
+      for (const type of ['dragover', 'drop']) {
+        window.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }
+    }, Array.from(sample));
+    await page.waitForFunction(() => window.pageHost.running && window.pageHost.screen.painted.length > 0);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await sendKey(page, 'Enter');
+    await page.waitForFunction(() => /ended/.test(document.querySelector('#exit-state').textContent));
+    assert.equal(await page.$eval('#exit-state', (node) => node.textContent), `GLYADELO ended: exit code ${expected.exit}`);
+    const screen = await page.evaluate(() => Array.from(window.pageHost.screen.colourNumbers()));
+    assert.ok(Buffer.from(screen).equals(expected.screen), 'the dropped picture as the viewer shows it natively');
+    await page.close();
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+});
