@@ -31,9 +31,11 @@ build() {
   cmake --build "$dir" -j "$(nproc)"
 }
 
-# What the page needs: the Emscripten toolchain, Node.js for it, and the
-# browser its tests drive.
-WEB_PACKAGES=(emscripten nodejs npm chromium python3)
+# What the page needs: the Emscripten toolchain, Node.js for it and its
+# tests (Debian's, unless a Node.js with npm is there already), and the
+# browser the tests drive.
+WEB_PACKAGES=(emscripten chromium python3)
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then WEB_PACKAGES+=(nodejs npm); fi
 
 # build_web NATIVE_DIR WEB_DIR: the page from a native build's data files,
 # into WEB_DIR/site. Debian keeps the toolchain's JavaScript modules in

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 source scripts/common.sh
 port=${1:-8066}
 
-install_missing_packages "${DEMO_PACKAGES[@]}" emscripten nodejs python3
+install_missing_packages "${DEMO_PACKAGES[@]}" emscripten python3
 [ -f build/bin/SAMPLE.BMN ] || build build -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF
 build_web build build-web
 echo "Serving the page on http://127.0.0.1:$port/ (Ctrl-C ends)"
