@@ -21,15 +21,7 @@ class PageConsole {
     this.transcript = '';
     this.foreground = -1;
     this.background = -1;
-    this.reset();
-  }
-
-  reset() {
-    this.lines = [[]];
-    this.row = 0;
-    this.column = 0;
-    this.wrapOwed = false;
-    this.render();
+    this.clear();
   }
 
   colours(foreground, background) {
@@ -217,7 +209,6 @@ class PageSpeaker {
     this.node = null;
     this.analyser = null;
     this.anchored = false;
-    this.hz = 0;
     this.onState = () => {};
   }
 
@@ -265,13 +256,9 @@ class PageSpeaker {
   }
 
   change(ms, hz) {
-    if (!this.playing) {
-      this.hz = hz;
-      return;
-    }
+    if (!this.playing) return;
     const frame = Math.round(this.timeFor(ms, true) * this.context.sampleRate);
     this.node.port.postMessage({ frame, hz });
-    this.hz = hz;
   }
 
   // The context time heard now.

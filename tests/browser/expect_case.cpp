@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -20,26 +19,10 @@
 
 #include "cp866.h"
 #include "dos.h"
-#include "fixed_converter.h"
-#include "glyadelo.h"
-#include "kolobrod.h"
-#include "patchers.h"
-#include "pereliva.h"
+#include "program_table.h"
 #include "scripted_host.h"
 
 namespace {
-
-const std::pair<std::string_view, std::function<void()>> kPrograms[] = {
-    {"KOLOBROD", player::Kolobrod},
-    {"GLYADELO", viewer::Glyadelo},
-    {"PERELIVA", convert::Pereliva},
-    {"RASTRON1", [] { convert::FixedConverter(convert::kRastron1); }},
-    {"RASTRON3", [] { convert::FixedConverter(convert::kRastron3); }},
-    {"ITDPATCH", patchers::Itdpatch},
-    {"KB2PATCH", patchers::Kb2patch},
-    {"DSGPATCH", patchers::Dsgpatch},
-    {"DSGQUICK", patchers::Dsgquick},
-};
 
 bool TypeKeys(host::ScriptedHost& host, const char* keys_file) {
   std::ifstream in(keys_file);
@@ -81,17 +64,14 @@ int main(int argc, char** argv) {
     std::cerr << "expect_case: a key line it cannot read in " << argv[2] << "\n";
     return 2;
   }
-  const std::function<void()>* program = nullptr;
-  for (const auto& [name, run] : kPrograms) {
-    if (name == argv[3]) program = &run;
-  }
+  const programs::ProgramEntry* program = programs::FindProgram(argv[3]);
   if (program == nullptr) {
     std::cerr << "expect_case: no program " << argv[3] << "\n";
     return 2;
   }
   std::filesystem::current_path(folder);
   const int code =
-      dos::RunProgram(host, argv[3], std::vector<std::string>(argv + 3, argv + argc), *program);
+      dos::RunProgram(host, argv[3], std::vector<std::string>(argv + 3, argv + argc), program->run);
 
   const std::string base = folder.string();
   std::ofstream(base + ".exit") << code << "\n";

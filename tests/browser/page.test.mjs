@@ -124,19 +124,19 @@ function nativeKeyLine([at, key]) {
   return `${at}\ttext\t${key}`;
 }
 
-function runNative(work, spec) {
+function runNative(work, testCase) {
   const folder = path.join(work, 'native');
   fs.mkdirSync(folder);
   for (const name of ['EGAVGA.BGI', 'SAMPLE.BMN']) fs.copyFileSync(path.join(site, name), path.join(folder, name));
-  for (const [name, bytes] of Object.entries(spec.files)) fs.writeFileSync(path.join(folder, name), bytes);
+  for (const [name, bytes] of Object.entries(testCase.files)) fs.writeFileSync(path.join(folder, name), bytes);
   const keys = path.join(work, 'keys');
-  fs.writeFileSync(keys, spec.keys.map(nativeKeyLine).join('\n') + '\n');
-  execFileSync(expectCase, [folder, keys, spec.program, ...spec.words]);
+  fs.writeFileSync(keys, testCase.keys.map(nativeKeyLine).join('\n') + '\n');
+  execFileSync(expectCase, [folder, keys, testCase.program, ...testCase.words]);
   const read = (suffix) => fs.readFileSync(folder + suffix);
   const written = {};
   for (const name of fs.readdirSync(folder)) {
     const bytes = fs.readFileSync(path.join(folder, name));
-    const given = spec.files[name] ?? (['EGAVGA.BGI', 'SAMPLE.BMN'].includes(name) ? fs.readFileSync(path.join(site, name)) : null);
+    const given = testCase.files[name] ?? (['EGAVGA.BGI', 'SAMPLE.BMN'].includes(name) ? fs.readFileSync(path.join(site, name)) : null);
     if (!given || !Buffer.from(given).equals(bytes)) written[name] = bytes;
   }
   return {
@@ -149,10 +149,10 @@ function runNative(work, spec) {
 }
 
 // The case in the page, as a visitor runs it.
-async function runInPage(page, work, spec) {
+async function runInPage(page, work, testCase) {
   const given = path.join(work, 'given');
   fs.mkdirSync(given);
-  const paths = Object.entries(spec.files).map(([name, bytes]) => {
+  const paths = Object.entries(testCase.files).map(([name, bytes]) => {
     fs.writeFileSync(path.join(given, name), bytes);
     return path.join(given, name);
   });
@@ -162,11 +162,11 @@ async function runInPage(page, work, spec) {
     await page.waitForFunction((count) => document.querySelectorAll('#files tbody tr').length >= count,
       { timeout: 60000 }, 2 + paths.length);
   }
-  await page.select('#program', spec.program);
-  await page.$eval('#words', (input, words) => { input.value = words; }, spec.words.join(' '));
+  await page.select('#program', testCase.program);
+  await page.$eval('#words', (input, words) => { input.value = words; }, testCase.words.join(' '));
   await page.click('#run');
   const started = Date.now();
-  for (const [at, key] of spec.keys) {
+  for (const [at, key] of testCase.keys) {
     const wait = at - (Date.now() - started);
     if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
     if (key === 'Stop') await page.click('#stop');
@@ -217,14 +217,14 @@ function compareTones(seen, expected, toleranceMs) {
   });
 }
 
-for (const spec of CASES) {
-  test(spec.name, async () => {
+for (const testCase of CASES) {
+  test(testCase.name, async () => {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-case-'));
     try {
-      const expected = runNative(work, spec);
+      const expected = runNative(work, testCase);
       const page = await newPage();
-      const seen = await runInPage(page, work, spec);
-      assert.equal(seen.exitState, `${spec.program} ended: exit code ${expected.exit}`);
+      const seen = await runInPage(page, work, testCase);
+      assert.equal(seen.exitState, `${testCase.program} ended: exit code ${expected.exit}`);
       assert.equal(seen.console, expected.console);
       // Keys come at real moments in the page: the tones keep their order
       // and frequencies, and their times within what a real key's delay allows.
@@ -238,9 +238,9 @@ for (const spec of CASES) {
         assert.ok(seen.screen, 'the canvas is shown');
         assert.ok(Buffer.from(seen.screen).equals(expected.screen), 'the canvas equals the native screen');
       }
-      if (spec.picture) {
+      if (testCase.picture) {
         // bmn2png's picture of the same file, decoded by the browser itself.
-        const png = execFileSync(bmn2png, [path.join(site, spec.picture), '-']);
+        const png = execFileSync(bmn2png, [path.join(site, testCase.picture), '-']);
         const same = await page.evaluate(async (bytes) => {
           const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
           const canvas = new OffscreenCanvas(640, 480);
@@ -254,7 +254,7 @@ for (const spec of CASES) {
         }, Array.from(png));
         assert.equal(same, 0, 'bytes differing from bmn2png\'s picture');
       }
-      if (spec.stillUsable) {
+      if (testCase.stillUsable) {
         const code = await page.evaluate(() => window.runProgram('GLYADELO', []));
         assert.equal(code, 0, 'the page runs the next program');
         assert.match(await page.$eval('#exit-state', (node) => node.textContent), /GLYADELO ended: exit code 0/);
@@ -269,23 +269,17 @@ for (const spec of CASES) {
 test('a written file downloads with the bytes the program wrote', async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-download-'));
   try {
+    const conversion = { program: 'RASTRON1', words: ['R1.BMP'], files: { 'R1.BMP': bmp(256, 400) }, keys: [] };
+    const expected = runNative(work, conversion);
     const page = await newPage();
+    const downloads = path.join(work, 'downloads');
     const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: work });
-    fs.writeFileSync(path.join(work, 'R1.BMP'), bmp(256, 400));
-    await (await page.$('#picker')).uploadFile(path.join(work, 'R1.BMP'));
-    await page.waitForFunction(() => document.querySelectorAll('#files tbody tr').length === 3);
-    await page.select('#program', 'RASTRON1');
-    await page.$eval('#words', (input) => { input.value = 'R1.BMP'; });
-    await page.click('#run');
-    await page.waitForSelector('a.download');
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await runInPage(page, work, conversion);
     const name = await page.$eval('a.download', (link) => link.download);
     await page.click('a.download');
-    const target = path.join(work, name);
+    const target = path.join(downloads, name);
     for (let i = 0; i < 100 && !fs.existsSync(target); ++i) await new Promise((r) => setTimeout(r, 50));
-    const expected = runNative(fs.mkdtempSync(path.join(work, 'n-')), {
-      program: 'RASTRON1', words: ['R1.BMP'], files: { 'R1.BMP': bmp(256, 400) }, keys: [],
-    });
     assert.ok(fs.readFileSync(target).equals(expected.written[name]), `${name} downloaded as written`);
     await page.close();
   } finally {

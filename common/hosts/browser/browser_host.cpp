@@ -88,8 +88,8 @@ class BrowserHost final : public host::Host {
       for (int i = 0; i < count; ++i) {
         if (got[i] >= 0) {
           keys_ += static_cast<char>(got[i]);
-        } else {
-          keys_ += cp866::FromUtf8(Utf8Of(static_cast<char32_t>(-got[i])));
+        } else if (auto dos = cp866::FromUnicode(static_cast<char32_t>(-got[i]))) {
+          keys_ += static_cast<char>(*dos);  // a character the code page lacks types nothing
         }
       }
       if (count < kKeyChunk) break;
@@ -165,21 +165,6 @@ class BrowserHost final : public host::Host {
   void CloseDisplay() override { page_close_display(); }
 
  private:
-  static std::string Utf8Of(char32_t code) {
-    std::string out;
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return out;
-  }
-
   std::string keys_;  // typed keys, from `next_key_` on not yet taken
   std::size_t next_key_ = 0;
   bool break_pending_ = false;
