@@ -9,6 +9,7 @@ set(service_layer_sources
   common/helpers.cpp
   common/key_decoder.cpp
   common/number_reader.cpp
+  common/output_file.cpp
   common/row_rle.cpp
   common/services.cpp)
 set(viewer_sources viewer/glyadelo.cpp viewer/view_decoder.cpp)

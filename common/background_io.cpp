@@ -1,8 +1,10 @@
-// The file services' two threads, one writing and one reading ahead, each
+// The file services' threads, one writing, one starting the disk's writing
+// of a file that is to replace another, and one reading ahead, each
 // started at the first job handed to it, with every signal blocked so that
 // signals keep reaching the program's own thread.
 #include "background_io.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,12 +12,29 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace dos::detail {
 namespace {
+
+// Starts `run` on a thread of its own with every signal blocked there;
+// false where no thread can be started.
+bool StartThread(std::function<void()> run) {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  bool started = true;
+  try {
+    std::thread(std::move(run)).detach();
+  } catch (const std::system_error&) {
+    started = false;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return started;
+}
 
 // Runs jobs of one kind one after another, in the order they were handed
 // over; `Do` is what a job is.
@@ -24,16 +43,7 @@ class Worker {
  public:
   // False when no thread could be started.
   bool Start() {
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    try {
-      std::thread([this] { Serve(); }).detach();
-      started_ = true;
-    } catch (const std::system_error&) {
-      started_ = false;
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    started_ = StartThread([this] { Serve(); });
     return started_;
   }
 
@@ -79,6 +89,72 @@ class Worker {
 
 void Write(BackgroundWrite& write) {
   write.complete = WriteAt(write.descriptor, write.bytes, write.position);
+  if (write.complete && write.to_disk_soon) {
+    StartToDisk(write.descriptor, write.position, write.bytes.size());
+  }
+}
+
+// The thread that has stretches of files started on their way to the disk.
+class DiskStarter {
+ public:
+  DiskStarter() : started_(StartThread([this] { Serve(); })) {}
+
+  void Hand(int descriptor, std::uint64_t position, std::size_t length) {
+    if (!started_) return Start({descriptor, position, length});
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.push_back({descriptor, position, length});
+      ++unfinished_;
+    }
+    changed_.notify_all();
+  }
+
+  void WaitForAll() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return unfinished_ == 0; });
+  }
+
+ private:
+  struct Stretch {
+    int descriptor;
+    std::uint64_t position;
+    std::size_t length;
+  };
+  static void Start(const Stretch& stretch) {
+    sync_file_range(stretch.descriptor, static_cast<off_t>(stretch.position),
+                    static_cast<off_t>(stretch.length), SYNC_FILE_RANGE_WRITE);
+  }
+  void Serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return !queue_.empty(); });
+      const Stretch stretch = queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      Start(stretch);
+      lock.lock();
+      --unfinished_;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Stretch> queue_;
+  std::size_t unfinished_ = 0;
+  bool started_ = false;
+};
+
+// Never destroyed, like the workers; made at the first stretch, so that
+// waiting for none makes no thread.
+std::atomic<bool> disk_starter_made{false};
+DiskStarter& TheDiskStarter() {
+  static DiskStarter* const starter = [] {
+    auto* made = new DiskStarter;
+    disk_starter_made = true;
+    return made;
+  }();
+  return *starter;
 }
 
 void Read(BackgroundRead& read) {
@@ -120,16 +196,16 @@ void Finish(Job& job) {
 
 }  // namespace
 
+void StartToDisk(int descriptor, std::uint64_t position, std::size_t length) {
+  TheDiskStarter().Hand(descriptor, position, length);
+}
+
+void FinishStartsToDisk() {
+  if (disk_starter_made) TheDiskStarter().WaitForAll();
+}
+
 void CloseInBackground(int descriptor) {
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  try {
-    std::thread([descriptor] { close(descriptor); }).detach();
-  } catch (const std::system_error&) {
-    close(descriptor);
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (!StartThread([descriptor] { close(descriptor); })) close(descriptor);
 }
 
 bool WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::uint64_t position) {

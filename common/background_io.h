@@ -17,12 +17,21 @@ struct BackgroundWrite {
   int descriptor = -1;
   std::span<const std::uint8_t> bytes;
   std::uint64_t position = 0;
-  bool complete = true;  // the file took all the bytes
+  bool to_disk_soon = false;  // and then handed to StartToDisk
+  bool complete = true;       // the file took all the bytes
   // Kept by the writing thread, under its lock.
   std::atomic<bool> pending = false;
   // Kept by the thread that starts and finishes the write.
   bool handed = false;
 };
+
+// Has the system start writing a stretch of a file to the disk, on a
+// thread of its own (at once where none can be started), never waiting for
+// the disk: what a file that is to replace another needs before its rename,
+// done while the program goes on, so that the rename finds little left.
+void StartToDisk(int descriptor, std::uint64_t position, std::size_t length);
+// Waits until every stretch handed to StartToDisk has been started.
+void FinishStartsToDisk();
 
 // Starts `write` (written at once, in this thread, where no thread can be
 // started); the writes of all files are made one after another, in the

@@ -1,6 +1,7 @@
 // bmn2png: a row-RLE picture (.BMN, .BMX, .BMF) as a PNG of the screen
 // GLYADELO shows, of the picture's own area, a thumbnail, or a 16-colour BMP.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +15,8 @@
 #include <vector>
 
 #include "export.h"
-#include "output_file.h"
 #include "program_info.h"
+#include "tool_output.h"
 
 namespace {
 
@@ -43,45 +44,91 @@ std::string DefaultOutput(const std::string& input, bool bmp) {
   return viewer::StemOf(input) + (bmp ? ".bmp" : ".png");
 }
 
-// The picture file, read only as far as it can show: a screen's 480 rows
-// (each at most 2 + 65535 bytes), or every row for --bmp. Anything but a
-// regular file is refused.
-bool ReadPicture(const std::string& name, bool every_row, std::vector<std::uint8_t>& file,
-                 std::string& why) {
+// Opens the picture file; anything but a regular file is refused.
+int OpenPicture(const std::string& name, std::uint64_t& size, std::string& why) {
   const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) {
     why = std::strerror(errno);
-    return false;
+    return -1;
   }
   struct stat info {};
   if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
     why = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
     close(descriptor);
-    return false;
+    return -1;
   }
-  constexpr std::size_t kScreenBytes = 480 * (2 + 65535);
-  const auto size = static_cast<std::size_t>(info.st_size);
-  file.resize(every_row ? size : std::min(size, kScreenBytes));
-  std::size_t done = 0;
-  while (done < file.size()) {
-    const ssize_t got = read(descriptor, file.data() + done, file.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      why = std::strerror(errno);
-      close(descriptor);
-      return false;
+  size = static_cast<std::uint64_t>(info.st_size);
+  return descriptor;
+}
+
+// Reads the picture where it is asked; a failure is kept in `error` and
+// reads as the file's end.
+viewer::ReadAt ReaderOf(int descriptor, int& error) {
+  return [descriptor, &error](std::uint64_t position, std::span<std::uint8_t> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+      const ssize_t got = pread(descriptor, into.data() + done, into.size() - done,
+                                static_cast<off_t>(position + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) error = errno;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
     }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+    return done;
+  };
+}
+
+// The picture as far as a screen shows it: its first 480 rows, each at most
+// 2 + 65535 bytes.
+bool ReadScreenful(int descriptor, std::uint64_t size, std::vector<std::uint8_t>& file,
+                   std::string& why) {
+  constexpr std::uint64_t kScreenBytes = 480 * (2 + 65535);
+  file.resize(static_cast<std::size_t>(std::min(size, kScreenBytes)));
+  int error = 0;
+  file.resize(ReaderOf(descriptor, error)(0, file));
+  if (error != 0) why = std::strerror(error);
+  return error == 0;
+}
+
+// --bmp: every row, read twice (measured, then written as it is read), so
+// that a picture of any size takes little memory.
+int WriteBmpOf(const std::string& input, int descriptor, std::uint64_t size, int fit,
+               const std::string& output) {
+  int error = 0;
+  const viewer::ReadAt read = ReaderOf(descriptor, error);
+  const viewer::PictureShape shape = viewer::MeasurePicture(size, read);
+  if (error != 0) return Fail(input, std::strerror(error));
+  if (!shape.has_whole_row || shape.width == 0) return Fail(input, "holds no picture rows");
+  const viewer::PictureShape fitted = viewer::Fitted(shape, fit);
+  if (viewer::BmpSize(fitted) > viewer::kBmpSizeLimit) {
+    return Fail(input, "too large for a BMP: " + std::to_string(fitted.width) + " x " +
+                           std::to_string(fitted.height) +
+                           " pixels would pass the format's 4 GB limit");
   }
-  file.resize(done);
-  close(descriptor);
-  return true;
+  // Written in place, the output would be the picture being read.
+  struct stat in {
+  }, out{};
+  if (fstat(descriptor, &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+      in.st_ino == out.st_ino) {
+    return Fail(output, "is the picture being read");
+  }
+  viewer::ToolOutput file;
+  std::string why;
+  if (!file.Open(output, why)) return Fail(output, why);
+  bool written = true;
+  const bool complete = viewer::WriteBmp(
+      size, read, shape, fit,
+      [&](std::span<const std::uint8_t> bytes) { return written = file.Write(bytes, why); });
+  if (error != 0) return Fail(input, std::strerror(error));
+  if (!complete || !written || !file.Finish(why)) return Fail(output, why);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit is a failed write, reported as any other.
+  signal(SIGXFSZ, SIG_IGN);
   bool crop = false, bmp = false;
   std::optional<int> size;
   std::vector<std::string> names;
@@ -129,25 +176,29 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string& input = names[0];
-  std::vector<std::uint8_t> file;
+  const std::string output = names.size() == 2 ? names[1] : DefaultOutput(input, bmp);
   std::string why;
-  if (!ReadPicture(input, bmp, file, why)) return Fail(input, why);
+  std::uint64_t file_size = 0;
+  const int descriptor = OpenPicture(input, file_size, why);
+  if (descriptor < 0) return Fail(input, why);
+  if (bmp) {
+    const int status = WriteBmpOf(input, descriptor, file_size, size.value_or(0), output);
+    close(descriptor);
+    return status;
+  }
+  std::vector<std::uint8_t> file;
+  const bool read = ReadScreenful(descriptor, file_size, file, why);
+  close(descriptor);
+  if (!read) return Fail(input, why);
   // A file with no whole row of runs (empty, random bytes, another kind of
   // picture) is no picture: nothing is written for it.
   if (!viewer::HasWholeRow(file)) return Fail(input, "holds no picture rows");
-
-  viewer::Pixels pixels;
-  if (bmp) {
-    pixels = viewer::PictureOf(file);
-  } else {
-    pixels = viewer::ScreenOf(file);
-    if (crop) pixels = viewer::CropToPicture(pixels, file);
-  }
+  viewer::Pixels pixels = viewer::ScreenOf(file);
+  if (crop) pixels = viewer::CropToPicture(pixels, file);
   if (pixels.width == 0 || pixels.height == 0) return Fail(input, "holds no picture rows");
   if (size) pixels = viewer::FitInto(pixels, *size);
-  const auto bytes = bmp ? viewer::EncodeBmp(pixels) : viewer::EncodePng(pixels);
+  const auto bytes = viewer::EncodePng(pixels);
   if (bytes.empty()) return Fail(input, "the picture could not be encoded");
-  const std::string output = names.size() == 2 ? names[1] : DefaultOutput(input, bmp);
   if (!viewer::WriteOutput(output, bytes, why)) return Fail(output, why);
   return 0;
 }

@@ -6,12 +6,14 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "dos.h"
 #include "encoder.h"
 #include "graphics.h"
 #include "palette.h"
+#include "row_rle.h"
 #include "view_decoder.h"
 
 namespace viewer {
@@ -88,6 +90,62 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   Put16(out, value >> 16);
 }
 
+// Scaling a picture down to fit `size` x `size` (never up), keeping the
+// aspect; each pixel is the one nearest its centre.
+struct Scaling {
+  Scaling(std::uint64_t from_width, std::uint64_t from_height, int size)
+      : scales(size > 0 && (from_width > std::uint64_t(size) || from_height > std::uint64_t(size))),
+        scale(scales
+                  ? std::min(double(size) / double(from_width), double(size) / double(from_height))
+                  : 1),
+        width(scales ? std::max<std::uint64_t>(1, std::uint64_t(double(from_width) * scale))
+                     : from_width),
+        height(scales ? std::max<std::uint64_t>(1, std::uint64_t(double(from_height) * scale))
+                      : from_height) {}
+  // The pixel of a row or a column `extent` long that stands for `at`.
+  std::uint64_t From(std::uint64_t at, std::uint64_t extent) const {
+    return scales ? std::min(extent - 1, std::uint64_t((double(at) + 0.5) / scale)) : at;
+  }
+  bool scales;
+  double scale;
+  std::uint64_t width, height;
+};
+
+std::uint32_t BmpRowBytes(std::uint32_t width) {
+  return ((width + 1) / 2 + 3) / 4 * 4;
+}
+
+// A picture file's bytes one after another from its start, through a
+// buffer of its own; past the end (or where the file no longer reaches)
+// they are 0, as the viewer reads them.
+class InOrder {
+ public:
+  InOrder(std::uint64_t size, const ReadAt& read) : size_(size), read_(read) {}
+  std::uint64_t at() const { return at_; }
+  std::uint8_t Next() {
+    if (next_ == got_) {
+      next_ = got_ = 0;
+      if (at_ < size_) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size_ - at_));
+        got_ = read_(at_, std::span(block_).first(wanted));
+      }
+      if (got_ == 0) {
+        ++at_;
+        return 0;
+      }
+    }
+    ++at_;
+    return block_[next_++];
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+  std::uint64_t size_, at_ = 0;
+  const ReadAt& read_;
+  std::array<std::uint8_t, kBlock> block_{};
+  std::size_t next_ = 0, got_ = 0;
+};
+
 }  // namespace
 
 Pixels ScreenOf(std::span<const std::uint8_t> file) {
@@ -128,33 +186,13 @@ Pixels CropToPicture(const Pixels& screen, std::span<const std::uint8_t> file) {
   return cropped;
 }
 
-Pixels PictureOf(std::span<const std::uint8_t> file) {
-  const auto rows = Rows(file, SIZE_MAX);
-  int widest = 0;
-  for (const Row& row : rows) widest = std::max(widest, row.pixels);
-  Pixels picture{widest, static_cast<int>(rows.size()), {}};
-  picture.colours.assign(std::size_t(widest) * rows.size(), 0);
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::size_t y = rows.size() - 1 - r;  // the first row is the bottom one
-    int x = 0;
-    for (int run = 0; run < rows[r].runs; ++run) {
-      const std::size_t at = rows[r].at + run;
-      const std::uint8_t byte = at < file.size() ? file[at] : 0;
-      for (int i = 0; i < (byte >> 4) + 1; ++i) picture.colours[y * widest + x++] = byte & 15;
-    }
-  }
-  return picture;
-}
-
 Pixels FitInto(const Pixels& pixels, int size) {
-  if (pixels.width <= size && pixels.height <= size) return pixels;
-  const double scale = std::min(double(size) / pixels.width, double(size) / pixels.height);
-  Pixels fitted{
-      std::max(1, int(pixels.width * scale)), std::max(1, int(pixels.height * scale)), {}};
+  const Scaling scaling(pixels.width, pixels.height, size);
+  if (!scaling.scales) return pixels;
+  Pixels fitted{static_cast<int>(scaling.width), static_cast<int>(scaling.height), {}};
   for (int y = 0; y < fitted.height; ++y) {
     for (int x = 0; x < fitted.width; ++x) {
-      const int from_x = std::min(pixels.width - 1, int((x + 0.5) / scale));
-      const int from_y = std::min(pixels.height - 1, int((y + 0.5) / scale));
+      const auto from_x = scaling.From(x, pixels.width), from_y = scaling.From(y, pixels.height);
       fitted.colours.push_back(pixels.colours[from_y * pixels.width + from_x]);
     }
   }
@@ -195,20 +233,50 @@ std::vector<std::uint8_t> EncodePng(const Pixels& pixels) {
   return out;
 }
 
-std::vector<std::uint8_t> EncodeBmp(const Pixels& pixels) {
-  const std::uint32_t row_bytes = (pixels.width + 1) / 2;
-  const std::uint32_t padded = (row_bytes + 3) / 4 * 4;
+PictureShape MeasurePicture(std::uint64_t size, const ReadAt& read) {
+  PictureShape shape;
+  InOrder bytes(size, read);
+  while (bytes.at() < size) {
+    const std::uint64_t row_at = bytes.at();
+    const int runs = bytes.Next() << 8 | bytes.Next();
+    std::uint32_t pixels = 0;
+    for (int run = 0; run < runs; ++run) pixels += (bytes.Next() >> 4) + 1;
+    if (shape.height < host::kScreenHeight && runs > 0 && row_at + 2 + runs <= size) {
+      shape.has_whole_row = true;
+    }
+    shape.width = std::max(shape.width, pixels);
+    ++shape.height;
+  }
+  return shape;
+}
+
+PictureShape Fitted(const PictureShape& shape, int size) {
+  const Scaling scaling(shape.width, shape.height, size);
+  return {static_cast<std::uint32_t>(scaling.width), scaling.height, shape.has_whole_row};
+}
+
+std::uint64_t BmpSize(const PictureShape& shape) {
+  if (shape.height > kBmpSizeLimit) return kBmpSizeLimit + 1;  // and no product to wrap
+  return convert::kBmpPixelOffset + std::uint64_t{BmpRowBytes(shape.width)} * shape.height;
+}
+
+bool WriteBmp(std::uint64_t size, const ReadAt& read, const PictureShape& shape, int fit,
+              const Sink& sink) {
+  const Scaling scaling(shape.width, shape.height, fit);
+  const auto width = static_cast<std::uint32_t>(scaling.width);
+  const auto height = static_cast<std::uint32_t>(scaling.height);
+  const std::uint32_t padded = BmpRowBytes(width);
   std::vector<std::uint8_t> out = {'B', 'M'};
-  Put32(out, convert::kBmpPixelOffset + padded * pixels.height);  // file size
+  Put32(out, static_cast<std::uint32_t>(BmpSize({width, height, true})));
   Put32(out, 0);
   Put32(out, convert::kBmpPixelOffset);  // where the pixels start
   Put32(out, 40);                        // the info header
-  Put32(out, pixels.width);
-  Put32(out, pixels.height);
+  Put32(out, width);
+  Put32(out, height);
   Put16(out, 1);
   Put16(out, 4);  // bits per pixel
   Put32(out, 0);  // no compression
-  Put32(out, padded * pixels.height);
+  Put32(out, padded * height);
   Put32(out, 2835);  // 72 dots per inch
   Put32(out, 2835);
   Put32(out, 16);
@@ -216,15 +284,48 @@ std::vector<std::uint8_t> EncodeBmp(const Pixels& pixels) {
   for (const host::Rgb& colour : kWindowsPalette) {
     out.insert(out.end(), {colour.blue, colour.green, colour.red, 0});
   }
-  for (int y = pixels.height - 1; y >= 0; --y) {  // bottom row first
-    std::vector<std::uint8_t> row(padded, 0);
-    for (int x = 0; x < pixels.width; ++x) {
-      const int index = BmpIndexOf(pixels.colours[std::size_t(y) * pixels.width + x]);
-      row[x / 2] |= x % 2 == 0 ? index << 4 : index;
+  std::array<std::uint8_t, 16> index_of{};
+  for (int colour = 0; colour < 16; ++colour) index_of[colour] = BmpIndexOf(colour);
+  std::vector<std::uint32_t> from_x(width);
+  for (std::uint32_t x = 0; x < width; ++x) {
+    from_x[x] = static_cast<std::uint32_t>(scaling.From(x, shape.width));
+  }
+
+  // Both formats keep the bottom row first, so the file's rows are met in
+  // the order they are written: each is skipped, or read into `colours`.
+  InOrder bytes(size, read);
+  std::vector<std::uint8_t> colours(shape.width), row(padded);
+  std::uint64_t rows_read = 0;
+  constexpr std::size_t kChunk = 256 * 1024;
+  for (std::uint32_t written = 0; written < height; ++written) {
+    const std::uint64_t wanted =
+        shape.height - 1 - scaling.From(height - 1 - written, shape.height);
+    for (; rows_read <= wanted; ++rows_read) {
+      const bool kept = rows_read == wanted;
+      if (kept) std::fill(colours.begin(), colours.end(), rle::Black);
+      if (bytes.at() >= size) continue;  // a row the file no longer has
+      const int runs = bytes.Next() << 8 | bytes.Next();
+      std::uint32_t x = 0;
+      for (int run = 0; run < runs; ++run) {
+        const std::uint8_t byte = bytes.Next();
+        if (!kept) continue;
+        // A file changed since it was measured is cut to that measure.
+        const std::uint32_t end = std::min<std::uint32_t>(x + (byte >> 4) + 1, shape.width);
+        std::fill(colours.begin() + x, colours.begin() + std::max(x, end), byte & 15);
+        x = std::max(x, end);
+      }
+    }
+    std::fill(row.begin(), row.end(), 0);
+    for (std::uint32_t x = 0; x < width; ++x) {
+      row[x / 2] |= index_of[colours[from_x[x]]] << (x % 2 == 0 ? 4 : 0);
     }
     out.insert(out.end(), row.begin(), row.end());
+    if (out.size() >= kChunk) {
+      if (!sink(out)) return false;
+      out.clear();
+    }
   }
-  return out;
+  return sink(out);
 }
 
 }  // namespace viewer

@@ -2,6 +2,7 @@
 // colours, with no questions: .BMX or .BMF when it has their fixed size,
 // .BMN otherwise.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,8 @@
 #include <vector>
 
 #include "import.h"
-#include "output_file.h"
 #include "program_info.h"
+#include "tool_output.h"
 
 namespace {
 
@@ -77,6 +78,8 @@ bool ReadImage(const std::string& name, std::vector<std::uint8_t>& bytes, std::s
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit is a failed write, reported as any other.
+  signal(SIGXFSZ, SIG_IGN);
   bool dither = false, options_ended = false;
   std::string output;
   std::vector<std::string> names;

@@ -1,7 +1,7 @@
 // Fuzzing the exporter with arbitrary picture files: the screen, the
 // picture's own area (--crop), a thumbnail (--size) and the BMP of the
-// picture's rows (--bmp) are made without a fault, and each has the size
-// its pixels say.
+// picture's rows (--bmp, also scaled) are made without a fault, and each has
+// the size its pixels say.
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -32,20 +32,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(thumbnail);
     if (thumbnail.width > side || thumbnail.height > side) __builtin_trap();
   }
-  if (crop.width > 0) viewer::EncodeBmp(crop);
-  // The whole picture is as big as its widest row times its rows; a file
-  // of a few bytes a row can ask for gigabytes, which only the machine's
-  // memory bounds, so only pictures of a size a screen could hold are made.
-  std::size_t rows = 0, widest = 0;
-  for (std::size_t at = 0; at < size; ++rows) {
-    const std::size_t runs = std::size_t{data[at]} << 8 | (at + 1 < size ? data[at + 1] : 0);
-    widest = std::max(widest, runs * 16);
-    at += 2 + runs;
-  }
-  if (rows * widest <= 4 * 640 * 480) {
-    const viewer::Pixels picture = viewer::PictureOf(file);
-    Check(picture);
-    viewer::EncodeBmp(picture);
+  // The BMP of the picture's own rows, as it is and as a thumbnail, is
+  // exactly as long as its header says. A file of a few bytes a row can ask
+  // for gigabytes (only a disk bounds that), so the whole picture is made
+  // only where a screen could hold it.
+  const viewer::ReadAt read = [file](std::uint64_t position, std::span<std::uint8_t> into) {
+    const std::size_t count = std::min<std::size_t>(into.size(), file.size() - position);
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(position), count, into.begin());
+    return count;
+  };
+  const viewer::PictureShape shape = viewer::MeasurePicture(size, read);
+  if (shape.has_whole_row != viewer::HasWholeRow(file)) __builtin_trap();
+  if (shape.width == 0) return 0;
+  for (const int fit : {0, 7, 128}) {
+    const viewer::PictureShape fitted = viewer::Fitted(shape, fit);
+    if (fit > 0 && (fitted.width > std::uint32_t(fit) || fitted.height > std::uint64_t(fit))) {
+      __builtin_trap();
+    }
+    if (viewer::BmpSize(fitted) > 4 * 640 * 480) continue;
+    std::uint64_t written = 0;
+    viewer::WriteBmp(size, read, shape, fit, [&](std::span<const std::uint8_t> bytes) {
+      written += bytes.size();
+      return true;
+    });
+    if (written != viewer::BmpSize(fitted)) __builtin_trap();
   }
   return 0;
 }

@@ -1,0 +1,33 @@
+// What Emscripten's C library lacks, as the page's in-memory file system
+// has it: no extended attributes (so none to carry over to a replaced
+// file), and no disk to start writing a file to.
+#include <errno.h>
+#include <sys/types.h>
+
+extern "C" {
+
+ssize_t flistxattr(int, char*, size_t) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+ssize_t fgetxattr(int, const char*, void*, size_t) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+int fsetxattr(int, const char*, const void*, size_t, int) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+int fremovexattr(int, const char*) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+int sync_file_range(int, off_t, off_t, unsigned) {
+  return 0;
+}
+
+}  // extern "C"
