@@ -18,6 +18,7 @@
 
 #include "background_io.h"
 #include "dos.h"
+#include "output_file.h"
 #include "runtime.h"
 
 namespace dos {
@@ -121,6 +122,9 @@ struct BinFile::Buffer {
   std::size_t room_at = 0;            // where the room given by BinWriteRoom begins
   detail::BackgroundRead ahead_read;  // its `into` is empty when none is on the way
   int reads_before_reading_ahead = 0;
+  // What BinCreate opened, for BinClose to make the file's contents; the
+  // other opens leave it without a kind.
+  files::OutputFile output;
 
   Buffer() { bytes.reserve(kCapacity); }
   ~Buffer() {
@@ -144,6 +148,7 @@ struct BinFile::Buffer {
     write.descriptor = descriptor;
     write.bytes = stretch;
     write.position = start;
+    write.to_disk_soon = output.kind() == files::OutputKind::kReplacement;
     detail::StartWrite(write);
     start += stretch.size();
     next_handed = (next_handed + 1) % kInFlight;
@@ -242,6 +247,18 @@ int SpoolPipe(int pipe) {
   return copy;
 }
 
+// Makes `file` the open file `descriptor`, at its start, with nothing buffered.
+void Attach(BinFile& file, int descriptor, bool read_only) {
+  file.descriptor = descriptor;
+  file.read_only = read_only;
+  file.position = 0;
+  file.buffer->bytes.clear();
+  file.buffer->writing = false;
+  file.buffer->failed = false;
+  file.buffer->reads_before_reading_ahead = 0;
+  Register(file);
+}
+
 // Opens `resolved`, a name as the file system has it.
 void OpenResolved(BinFile& file, const std::string& resolved, int flags) {
   if (IsOpen(file)) BinClose(file);
@@ -267,14 +284,7 @@ void OpenResolved(BinFile& file, const std::string& resolved, int flags) {
     descriptor = SpoolPipe(descriptor);
     if (descriptor < 0) return;
   }
-  file.descriptor = descriptor;
-  file.read_only = (flags & O_ACCMODE) == O_RDONLY;
-  file.position = 0;
-  file.buffer->bytes.clear();
-  file.buffer->writing = false;
-  file.buffer->failed = false;
-  file.buffer->reads_before_reading_ahead = 0;
-  Register(file);
+  Attach(file, descriptor, (flags & O_ACCMODE) == O_RDONLY);
 }
 
 void Open(BinFile& file, std::string_view name, int flags) {
@@ -290,6 +300,17 @@ bool FlushWaiting(BinFile& file) {
   return !failed;
 }
 
+// Lets go of the file's descriptor; an output that BinCreate opened is
+// dropped (a replacement leaves the old file as it was).
+void CloseDescriptor(BinFile& file) {
+  if (file.buffer->output.kind() != files::OutputKind::kNone) {
+    file.buffer->output.Abandon();
+  } else {
+    close(file.descriptor);
+  }
+  file.descriptor = -1;
+}
+
 }  // namespace
 
 BinFile::BinFile() : buffer(std::make_unique<Buffer>()) {}
@@ -297,9 +318,11 @@ BinFile::BinFile() : buffer(std::make_unique<Buffer>()) {}
 BinFile::~BinFile() {
   if (!IsOpen(*this)) return;
   Unregister(*this);
-  buffer->Flush(descriptor);  // a program that ended early keeps what it wrote
+  // A program that ended early keeps what it wrote into a new file or one
+  // written in place; an old file being replaced stays as it was.
+  buffer->Flush(descriptor);
   buffer->StopReadingAhead();
-  close(descriptor);
+  CloseDescriptor(*this);
 }
 
 namespace detail {
@@ -392,44 +415,18 @@ void BinOpenForReading(BinFile& file, std::string_view name) {
 }
 
 void BinCreate(BinFile& file, std::string_view name) {
+  if (IsOpen(file)) BinClose(file);
+  // Made afresh as careful tools make a file (see output_file.h): an old
+  // file of that name keeps its contents until BinClose, and keeps its
+  // mode, owner, ACLs and attributes; a symlink is written through.
   const std::string resolved = ResolveName(name);
-  // An old file of that name is replaced by a new one with its permission
-  // bits (and, for root, its owner), not cut to nothing and written again:
-  // the file system flushes a truncated file to the disk when it is closed,
-  // to keep its old contents safe, which costs a second run over an old
-  // output half its speed; a new file is written out at the system's own
-  // pace. A symlink is followed: the file it names is replaced. Where a
-  // replacement would change more than the contents (a file with other
-  // names, a folder that cannot be changed) or the file may not be written
-  // (which must fail as ever), it is truncated in place.
-  std::string target = resolved;
-  if (char* real = realpath(resolved.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  struct stat old {};
-  if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1 &&
-      access(target.c_str(), W_OK) == 0) {
-    // Freeing a large file's blocks (and its pages still waiting to be
-    // written) takes a while: the old file is held open while its name goes,
-    // and let go of on another thread.
-    const int held = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (unlink(target.c_str()) != 0) {
-      if (held >= 0) close(held);
-      OpenResolved(file, resolved, O_RDWR | O_CREAT | O_TRUNC);
-      return;
-    }
-    if (held >= 0) detail::CloseInBackground(held);
-    OpenResolved(file, target, O_RDWR | O_CREAT | O_EXCL);
-    if (IsOpen(file)) {
-      fchmod(file.descriptor, old.st_mode & 07777);
-      if (geteuid() == 0 && fchown(file.descriptor, old.st_uid, old.st_gid) != 0) {
-        // Kept as root's: its bytes are what matters.
-      }
-    }
+  files::OutputFile& output = file.buffer->output;
+  const int error = output.Open(resolved, O_RDWR, [] { detail::CheckBreak(); });
+  if (error != 0) {
+    Fail(error == ENOSPC || error == EDQUOT ? kDiskWriteError : OpenFailureCode(error, resolved));
     return;
   }
-  OpenResolved(file, resolved, O_RDWR | O_CREAT | O_TRUNC);
+  Attach(file, output.descriptor(), false);
 }
 
 void BinSeek(BinFile& file, std::uint64_t position) {
@@ -582,11 +579,16 @@ std::uint64_t BinSize(BinFile& file) {
 void BinClose(BinFile& file) {
   if (!IsOpen(file)) return Fail(kFileNotOpen);
   Unregister(file);
-  const bool flushed = FlushWaiting(file);
+  bool written = FlushWaiting(file);
   file.buffer->StopReadingAhead();
-  close(file.descriptor);
-  file.descriptor = -1;
-  if (!flushed) Fail(kDiskWriteError);
+  // Only a whole output takes an old file's place.
+  if (written && file.buffer->output.kind() != files::OutputKind::kNone) {
+    written = file.buffer->output.Commit() == 0;
+    file.descriptor = -1;
+  } else {
+    CloseDescriptor(file);
+  }
+  if (!written) Fail(kDiskWriteError);
 }
 
 }  // namespace dos

@@ -2,6 +2,7 @@
 #include "e2e_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace e2e {
@@ -176,6 +178,44 @@ std::string Capture(const std::string& command) {
   while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
   pclose(pipe);
   return out;
+}
+
+ShellRun Shell(const std::filesystem::path& folder, const std::string& command,
+               std::chrono::seconds limit) {
+  const auto out = folder / ".out", err = folder / ".err";
+  const auto started = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string path = std::string(BIN_DIR) + ":" + std::getenv("PATH");
+    setenv("PATH", path.c_str(), 1);
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    const std::string full =
+        "exec </dev/null >'" + out.string() + "' 2>'" + err.string() + "'; " + command;
+    execl("/bin/sh", "sh", "-c", full.c_str(), nullptr);
+    _exit(127);
+  }
+  ShellRun run;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() - started > limit) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "still running after " << limit.count() << " s: " << command;
+      return run;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  run.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const auto text = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  run.out = text(out);
+  run.err = text(err);
+  return run;
 }
 
 std::optional<Image> ReadXwd(const std::filesystem::path& file) {

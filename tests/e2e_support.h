@@ -69,6 +69,18 @@ std::string AsNobodyWhenRoot(Options& options, const std::filesystem::path& fold
 // Runs a shell command and gives its standard output.
 std::string Capture(const std::string& command);
 
+struct ShellRun {
+  int status = -1;  // exit code, or 128 + the signal that killed it
+  std::string out, err;
+  std::chrono::milliseconds took{};
+};
+// Runs `command` with /bin/sh in `folder`, the programs' folder first on
+// PATH, standard input at /dev/null unless the command says otherwise;
+// standard output and error are kept in `folder`/.out and .err. A command
+// still running at `limit` is killed, and the test fails.
+ShellRun Shell(const std::filesystem::path& folder, const std::string& command,
+               std::chrono::seconds limit = std::chrono::seconds(20));
+
 struct Image {
   int width = 0, height = 0;
   std::vector<std::uint32_t> pixels;  // 0xRRGGBB

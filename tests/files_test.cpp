@@ -1,5 +1,8 @@
 // Byte files: DOS failure codes and the case-blind lookup of names.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,6 +155,112 @@ TEST(Files, LongStreamsOfWritesAreWhollyInTheFileAtEachStep) {
   EXPECT_EQ(on_disk_at_key_wait, Bytes(written.begin(), written.begin() + before_key_wait));
   EXPECT_EQ(read_back, Bytes(written.begin() + 250000, written.begin() + 350000));
   EXPECT_EQ(ReadFile("LONG.BIN"), written);
+}
+
+// A name's contents after a program wrote many buffers' worth to it and
+// ended as `end` says. What stands in the folder is the name alone: no
+// temporary file is left over.
+enum class End { kClosed, kEndedEarly, kFailedAtTheLastWrite };
+
+Bytes Written() {
+  Bytes bytes(3 * dos::kBinBufferBytes + 1000);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 509);
+  return bytes;
+}
+
+std::vector<std::string> FolderNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// An old file keeps its contents, mode and attributes until the new bytes
+// are whole; a new name keeps what was written, whatever happens.
+TEST(Files, AnOldFileKeepsItsContentsUntilItsReplacementIsWhole) {
+  const Bytes written = Written(), old(1000, 0xEE);
+  constexpr std::size_t kLimit = 2 * dos::kBinBufferBytes + 512;
+  const struct {
+    bool old_file;
+    End end;
+    int exit_code;
+    Bytes expected;
+  } cases[] = {
+      {true, End::kClosed, 0, written},
+      {true, End::kEndedEarly, 7, old},
+      {true, End::kFailedAtTheLastWrite, dos::kDiskWriteError, old},
+      {false, End::kClosed, 0, written},
+      {false, End::kEndedEarly, 7, written},
+      {false, End::kFailedAtTheLastWrite, dos::kDiskWriteError,
+       Bytes(written.begin(), written.begin() + kLimit)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.old_file) + " " + std::to_string(static_cast<int>(c.end)));
+    TempFolder folder;
+    bool has_attribute = false;
+    if (c.old_file) {
+      WriteFile("OUT.BMN", old);
+      std::filesystem::permissions("OUT.BMN", std::filesystem::perms(0640));
+      has_attribute = setxattr("OUT.BMN", "user.note", "kept", 4, 0) == 0;
+    }
+    // A file-size limit fails the write that passes it, as a full disk would.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    if (c.end == End::kFailedAtTheLastWrite) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limited = before;
+      limited.rlim_cur = kLimit;
+      setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    host::ScriptedHost host;
+    const int exit_code = RunScripted(host, [&] {
+      dos::BinFile file;
+      dos::BinCreate(file, "out.bmn");  // the old file, found case-blind
+      dos::IoCheck();
+      dos::BinWrite(file, written);
+      dos::IoCheck();
+      if (c.end == End::kEndedEarly) dos::ExitProgram(7);
+      dos::BinClose(file);
+      dos::IoCheck();
+    });
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_EQ(exit_code, c.exit_code);
+    const std::string name = c.old_file ? "OUT.BMN" : "out.bmn";
+    EXPECT_EQ(ReadFile(name), c.expected);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{name});
+    if (c.old_file) {
+      EXPECT_EQ(std::filesystem::status(name).permissions(), std::filesystem::perms(0640));
+      char value[8] = {};
+      if (has_attribute) {
+        EXPECT_EQ(getxattr(name.c_str(), "user.note", value, sizeof value), 4);
+      }
+    }
+  }
+}
+
+// Killed halfway (the bytes handed to the system, the name not yet taken),
+// the program leaves the old file as it was and no other. Its own test:
+// the killed program is a fork of this one, made before any file thread.
+TEST(FilesDeathTest, AKilledWriterLeavesTheOldFileAsItWas) {
+  TempFolder folder;
+  const Bytes old(1000, 0xEE);
+  WriteFile("OUT.BMN", old);
+  EXPECT_EXIT(
+      {
+        host::ScriptedHost host;
+        RunScripted(host, [&] {
+          dos::BinFile file;
+          dos::BinCreate(file, "OUT.BMN");
+          dos::BinWrite(file, Written());
+          dos::BinSize(file);  // everything written, and waited for
+          raise(SIGKILL);
+        });
+      },
+      testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(ReadFile("OUT.BMN"), old);
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"OUT.BMN"});
 }
 
 // A read started early is what the BinRead of the same memory at the same

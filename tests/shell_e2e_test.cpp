@@ -27,52 +27,8 @@ using testing_support::ReadFile;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
 
-struct ShellRun {
-  int status = -1;  // exit code, or 128 + the signal that killed it
-  std::string out, err;
-  std::chrono::milliseconds took{};
-};
-
-// Runs `command` with /bin/sh in `folder`, the programs' folder first on
-// PATH, standard input at /dev/null unless the command says otherwise.
-ShellRun Shell(const TempFolder& folder, const std::string& command,
-               std::chrono::seconds limit = 20s) {
-  const auto out = folder.path() / ".out", err = folder.path() / ".err";
-  const auto started = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const std::string path = std::string(BIN_DIR) + ":" + std::getenv("PATH");
-    setenv("PATH", path.c_str(), 1);
-    setenv("LANG", "C.UTF-8", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    if (chdir(folder.path().c_str()) != 0) _exit(126);
-    const std::string full =
-        "exec </dev/null >'" + out.string() + "' 2>'" + err.string() + "'; " + command;
-    execl("/bin/sh", "sh", "-c", full.c_str(), nullptr);
-    _exit(127);
-  }
-  ShellRun run;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() - started > limit) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "still running after " << limit.count() << " s: " << command;
-      return run;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  run.took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - started);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  const auto text = [](const std::filesystem::path& file) {
-    const Bytes bytes = ReadFile(file);
-    return std::string(bytes.begin(), bytes.end());
-  };
-  run.out = text(out);
-  run.err = text(err);
-  return run;
-}
+using e2e::Shell;
+using e2e::ShellRun;
 
 int Lopsided(int x, int row) {
   return (x * 7 + row * 3 + x / 5) % 16;
@@ -83,20 +39,21 @@ TEST(Shell, AnswersThroughAPipeAreAnswersNotTypedAhead) {
   WriteFile(folder.path() / "PIC.BMP", fixtures::BmpFile(5, 3, 1, Lopsided));
   // Pixels at byte 119, 5 x 3 with one hole, no cut-off colour: the drains
   // before each question drop none of it.
-  const ShellRun pereliva = Shell(folder, "printf '1\\n5\\n3\\n1\\n1\\n' | PERELIVA PIC.BMP");
+  const ShellRun pereliva =
+      Shell(folder.path(), "printf '1\\n5\\n3\\n1\\n1\\n' | PERELIVA PIC.BMP");
   EXPECT_EQ(pereliva.status, 0) << pereliva.out;
   EXPECT_EQ(ReadFile(folder.path() / "PIC.BMN"), fixtures::ExpectedRle(5, 3, Lopsided));
 
   for (char digit = '0'; digit <= '5'; ++digit) {
     WriteFile(folder.path() / (std::string("doomsav") + digit + ".dsg"), Bytes(240, 0));
   }
-  const ShellRun quick = Shell(folder, "echo 3 | DSGQUICK");
+  const ShellRun quick = Shell(folder.path(), "echo 3 | DSGQUICK");
   EXPECT_EQ(quick.status, 0) << quick.out;
   Bytes patched(240, 0);
   std::copy(patchers::kQuickBlock.begin(), patchers::kQuickBlock.end(), patched.begin() + 81);
   EXPECT_EQ(ReadFile(folder.path() / "doomsav3.dsg"), patched);
 
-  const ShellRun wrong = Shell(folder, "printf '8\\n' | DSGQUICK");
+  const ShellRun wrong = Shell(folder.path(), "printf '8\\n' | DSGQUICK");
   EXPECT_EQ(wrong.status, 1);
   EXPECT_NE(wrong.out.find("ЧИСЛО ВВЕДЕНО НЕПРАВИЛЬНО"), std::string::npos) << wrong.out;
 }
@@ -105,13 +62,13 @@ TEST(Shell, ClosedStandardDescriptorsNeitherHangNorMixUp) {
   TempFolder folder;
   WriteFile(folder.path() / "KB2.DAT", Bytes(30000, 0));
   // No keyboard at all: the question ends as after Ctrl-Break, at once.
-  const ShellRun closed_input = Shell(folder, "KB2PATCH <&-", 20s);
+  const ShellRun closed_input = Shell(folder.path(), "KB2PATCH <&-", 20s);
   EXPECT_EQ(closed_input.status, 255);
   EXPECT_LT(closed_input.took, 5s);
   EXPECT_NE(closed_input.out.find("НАЖМИ  1"), std::string::npos);
   // Output and errors closed: the program still does its work (patch C is
   // written after the answer).
-  const ShellRun closed_output = Shell(folder, "printf 1 | KB2PATCH >&- 2>&-");
+  const ShellRun closed_output = Shell(folder.path(), "printf 1 | KB2PATCH >&- 2>&-");
   EXPECT_EQ(closed_output.status, 0);
   EXPECT_EQ(ReadFile(folder.path() / "KB2.DAT")[27691], 0xFF);
 }
@@ -131,7 +88,7 @@ TEST(Shell, AFileSizeLimitIsAFullDisk) {
   TempFolder folder;
   WriteFile(folder.path() / "BIG.BMP", fixtures::BmpFile(1000, 400, 0, Lopsided));
   const ShellRun limited =
-      Shell(folder, "ulimit -f 16; printf '1\\n1000\\n400\\n0\\n1\\n' | PERELIVA BIG.BMP");
+      Shell(folder.path(), "ulimit -f 16; printf '1\\n1000\\n400\\n0\\n1\\n' | PERELIVA BIG.BMP");
   EXPECT_EQ(limited.status, 101) << limited.out;
   EXPECT_NE(limited.out.find("Runtime error 101 at "), std::string::npos);
 }
@@ -150,61 +107,9 @@ TEST(Shell, AReadOnlyPictureIsConverted) {
     std::filesystem::copy_file(e2e::BinPath("RASTRON1"), folder.path() / "RASTRON1");
     run_as = "ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups ";
   }
-  const ShellRun rastron = Shell(folder, "LSAN_OPTIONS= " + run_as + "./RASTRON1 SLON.BMP");
+  const ShellRun rastron = Shell(folder.path(), "LSAN_OPTIONS= " + run_as + "./RASTRON1 SLON.BMP");
   EXPECT_EQ(rastron.status, 0) << rastron.out << rastron.err;
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "SLON.BMX"));
-}
-
-// A conversion over an old output leaves exactly the new bytes, with the old
-// file's permission bits, through a symlink into its target, and on a
-// failure too; an output that may not be written fails as ever, untouched.
-TEST(Shell, AnOldOutputIsReplacedByExactlyTheNewBytes) {
-  TempFolder folder;
-  const Bytes old(200000, 0xEE);
-  const auto mode = [](const std::filesystem::path& file) {
-    return std::filesystem::status(file).permissions() & std::filesystem::perms::mask;
-  };
-  using std::filesystem::perms;
-  WriteFile(folder.path() / "SLON.BMP", fixtures::BmpFile(256, 400, 0, Lopsided));
-  WriteFile(folder.path() / "SLON.BMX", old);
-  std::filesystem::permissions(folder.path() / "SLON.BMX",
-                               perms::owner_read | perms::owner_write | perms::group_read);
-  EXPECT_EQ(Shell(folder, "RASTRON1 SLON.BMP").status, 0);
-  EXPECT_EQ(ReadFile(folder.path() / "SLON.BMX"), fixtures::ExpectedRle(256, 400, Lopsided));
-  EXPECT_EQ(mode(folder.path() / "SLON.BMX"),
-            perms::owner_read | perms::owner_write | perms::group_read);
-
-  // Ten rows asked of a three-row file: error 100 after the three.
-  WriteFile(folder.path() / "PIC.BMP", fixtures::BmpFile(5, 3, 1, Lopsided));
-  WriteFile(folder.path() / "PIC.BMN", old);
-  std::filesystem::permissions(folder.path() / "PIC.BMN", perms(0664));
-  EXPECT_EQ(Shell(folder, "printf '1\\n5\\n10\\n1\\n1\\n' | PERELIVA PIC.BMP").status, 100);
-  EXPECT_EQ(ReadFile(folder.path() / "PIC.BMN"), fixtures::ExpectedRle(5, 3, Lopsided));
-  EXPECT_EQ(mode(folder.path() / "PIC.BMN"), perms(0664));
-
-  std::filesystem::create_directory(folder.path() / "real");
-  WriteFile(folder.path() / "real" / "TARGET.BMX", old);
-  std::filesystem::create_symlink("real/TARGET.BMX", folder.path() / "LINK.BMX");
-  std::filesystem::copy_file(folder.path() / "SLON.BMP", folder.path() / "LINK.BMP");
-  EXPECT_EQ(Shell(folder, "RASTRON1 LINK.BMP").status, 0);
-  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "LINK.BMX"));
-  EXPECT_EQ(ReadFile(folder.path() / "real" / "TARGET.BMX"),
-            fixtures::ExpectedRle(256, 400, Lopsided));
-
-  WriteFile(folder.path() / "SLON.BMX", old);
-  std::filesystem::permissions(folder.path() / "SLON.BMX", perms(0444));
-  std::string run_as = "RASTRON1";
-  if (geteuid() == 0) {
-    // Root may write any file: the user nobody may not (the folder is his to change).
-    std::filesystem::permissions(folder.path(), perms::all);
-    std::filesystem::copy_file(e2e::BinPath("RASTRON1"), folder.path() / "RASTRON1");
-    run_as =
-        "ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups "
-        "./RASTRON1";
-  }
-  const ShellRun refused = Shell(folder, "LSAN_OPTIONS= " + run_as + " SLON.BMP");
-  EXPECT_EQ(refused.status, 5) << refused.out << refused.err;
-  EXPECT_EQ(ReadFile(folder.path() / "SLON.BMX"), old);
 }
 
 // KB2PATCH writes patches A and B, then asks; a signal there keeps both.
@@ -286,7 +191,7 @@ TEST(Shell, AFrozenSoundServerHoldsNothingUp) {
   ASSERT_TRUE(std::filesystem::exists(socket));
   kill(server, SIGSTOP);
   // Its usage text sounds a tone of 5 s.
-  const ShellRun usage = Shell(folder, "PULSE_SERVER=unix:" + socket + " PERELIVA", 15s);
+  const ShellRun usage = Shell(folder.path(), "PULSE_SERVER=unix:" + socket + " PERELIVA", 15s);
   EXPECT_EQ(usage.status, 0);
   EXPECT_NE(usage.out.find("ПЕРЕЛИВА"), std::string::npos) << usage.out;
   e2e::Options options = e2e::InFolder(folder.path());
@@ -321,7 +226,7 @@ TEST(Shell, RowsPast4GbAreReadWhereTheyAre) {
   sparse("BOTH.BMP", {{kPlace, 0x35}, {kWrapped, 0x7A}});
   for (const char* name : {"ZERO", "ROW", "BOTH"}) {
     const ShellRun run = Shell(
-        folder,
+        folder.path(),
         std::string("printf '1\\n65535\\n43700\\n65535\\n1\\n' | PERELIVA ") + name + ".BMP", 60s);
     EXPECT_EQ(run.status, 0) << name << run.out;
   }
@@ -333,7 +238,7 @@ TEST(Shell, RowsPast4GbAreReadWhereTheyAre) {
 TEST(Shell, ACyrillicNameIsCutAtEightLetters) {
   TempFolder folder;
   WriteFile(folder.path() / "aкартинка.bmp", fixtures::BmpFile(256, 400, 0, Lopsided));
-  EXPECT_EQ(Shell(folder, "RASTRON1 aкартинка.bmp").status, 0);
+  EXPECT_EQ(Shell(folder.path(), "RASTRON1 aкартинка.bmp").status, 0);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "aкартинк.BMX"));
 }
 
@@ -360,9 +265,9 @@ TEST(Bmn2png, BmpRoundTripsThroughTheConverters) {
     WriteFile(folder.path() / "A.BMP", fixtures::BmpFile(width, height, holes, Lopsided));
     const std::string answers = "printf '1\\n" + std::to_string(width) + "\\n" +
                                 std::to_string(height) + "\\n" + std::to_string(holes) + "\\n1\\n'";
-    ASSERT_EQ(Shell(folder, answers + " | PERELIVA A.BMP").status, 0);
-    ASSERT_EQ(Shell(folder, "bmn2png --bmp A.BMN B.BMP").status, 0);
-    ASSERT_EQ(Shell(folder, answers + " | PERELIVA B.BMP").status, 0);
+    ASSERT_EQ(Shell(folder.path(), answers + " | PERELIVA A.BMP").status, 0);
+    ASSERT_EQ(Shell(folder.path(), "bmn2png --bmp A.BMN B.BMP").status, 0);
+    ASSERT_EQ(Shell(folder.path(), answers + " | PERELIVA B.BMP").status, 0);
     EXPECT_EQ(ReadFile(folder.path() / "B.BMN"), ReadFile(folder.path() / "A.BMN"));
   }
   for (const auto& [program, width, height, extension] :
@@ -370,9 +275,9 @@ TEST(Bmn2png, BmpRoundTripsThroughTheConverters) {
                                                                    {"RASTRON3", 384, 120, "BMF"}}) {
     SCOPED_TRACE(program);
     WriteFile(folder.path() / "C.BMP", fixtures::BmpFile(width, height, 0, Lopsided));
-    ASSERT_EQ(Shell(folder, program + " C.BMP").status, 0);
-    ASSERT_EQ(Shell(folder, "bmn2png --bmp C." + extension + " D.BMP").status, 0);
-    ASSERT_EQ(Shell(folder, program + " D.BMP").status, 0);
+    ASSERT_EQ(Shell(folder.path(), program + " C.BMP").status, 0);
+    ASSERT_EQ(Shell(folder.path(), "bmn2png --bmp C." + extension + " D.BMP").status, 0);
+    ASSERT_EQ(Shell(folder.path(), program + " D.BMP").status, 0);
     EXPECT_EQ(ReadFile(folder.path() / ("D." + extension)),
               ReadFile(folder.path() / ("C." + extension)));
   }
@@ -389,25 +294,25 @@ std::pair<int, int> PngSize(const Bytes& png) {
 TEST(Bmn2png, ScreenCropThumbnailAndCommandLineManners) {
   TempFolder folder;
   WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());  // 256 x 400
-  EXPECT_EQ(Shell(folder, "bmn2png PIC.BMX").status, 0);
+  EXPECT_EQ(Shell(folder.path(), "bmn2png PIC.BMX").status, 0);
   EXPECT_EQ(PngSize(ReadFile(folder.path() / "PIC.png")), std::make_pair(640, 480));
-  EXPECT_EQ(Shell(folder, "bmn2png --crop PIC.BMX crop.png").status, 0);
+  EXPECT_EQ(Shell(folder.path(), "bmn2png --crop PIC.BMX crop.png").status, 0);
   EXPECT_EQ(PngSize(ReadFile(folder.path() / "crop.png")), std::make_pair(256, 400));
-  EXPECT_EQ(Shell(folder, "bmn2png --size 128 PIC.BMX - > thumb.png").status, 0);
+  EXPECT_EQ(Shell(folder.path(), "bmn2png --size 128 PIC.BMX - > thumb.png").status, 0);
   EXPECT_EQ(PngSize(ReadFile(folder.path() / "thumb.png")), std::make_pair(128, 96));
 
-  const ShellRun missing = Shell(folder, "bmn2png NOPE.BMN out.png");
+  const ShellRun missing = Shell(folder.path(), "bmn2png NOPE.BMN out.png");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "bmn2png: NOPE.BMN: No such file or directory\n");
-  const ShellRun unwritable = Shell(folder, "bmn2png PIC.BMX no/such/folder/out.png");
+  const ShellRun unwritable = Shell(folder.path(), "bmn2png PIC.BMX no/such/folder/out.png");
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.err.find("no/such/folder/out.png"), std::string::npos);
-  EXPECT_EQ(Shell(folder, "bmn2png").status, 2);
-  EXPECT_EQ(Shell(folder, "bmn2png --size x PIC.BMX").status, 2);
-  EXPECT_EQ(Shell(folder, "bmn2png --help").out.rfind("Usage: bmn2png", 0), 0u);
-  EXPECT_EQ(Shell(folder, "bmn2png --version").out.rfind("bmn2png ", 0), 0u);
+  EXPECT_EQ(Shell(folder.path(), "bmn2png").status, 2);
+  EXPECT_EQ(Shell(folder.path(), "bmn2png --size x PIC.BMX").status, 2);
+  EXPECT_EQ(Shell(folder.path(), "bmn2png --help").out.rfind("Usage: bmn2png", 0), 0u);
+  EXPECT_EQ(Shell(folder.path(), "bmn2png --version").out.rfind("bmn2png ", 0), 0u);
   std::filesystem::copy_file(folder.path() / "PIC.BMX", folder.path() / "-pic.bmx");
-  EXPECT_EQ(Shell(folder, "bmn2png -- -pic.bmx -out.png").status, 0);
+  EXPECT_EQ(Shell(folder.path(), "bmn2png -- -pic.bmx -out.png").status, 0);
   EXPECT_EQ(PngSize(ReadFile(folder.path() / "-out.png")), std::make_pair(640, 480));
   // No partial or temporary file is left behind.
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
@@ -422,7 +327,7 @@ TEST(Bmn2png, WritesOnlyWhereItShouldAndRefusesWhatIsNoPicture) {
   TempFolder folder;
   WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());
   const Bytes expected = [&] {
-    EXPECT_EQ(Shell(folder, "bmn2png PIC.BMX").status, 0);
+    EXPECT_EQ(Shell(folder.path(), "bmn2png PIC.BMX").status, 0);
     return ReadFile(folder.path() / "PIC.png");
   }();
   WriteFile(folder.path() / "old.png", Bytes(10, 1));
@@ -443,7 +348,7 @@ TEST(Bmn2png, WritesOnlyWhereItShouldAndRefusesWhatIsNoPicture) {
       {"bmn2png PIC.BMX /dev/full", 1},
   };
   for (const auto& run : runs)
-    EXPECT_EQ(Shell(folder, run.command).status, run.status) << run.command;
+    EXPECT_EQ(Shell(folder.path(), run.command).status, run.status) << run.command;
   EXPECT_EQ(ReadFile(folder.path() / "old.png"), expected);
   EXPECT_EQ(std::filesystem::status(folder.path() / "old.png").permissions(),
             std::filesystem::perms(0640));
@@ -462,7 +367,7 @@ TEST(Bmn2png, WritesOnlyWhereItShouldAndRefusesWhatIsNoPicture) {
   WriteFile(folder.path() / "picture.bmn", png);
   for (const char* input : {"folder.bmn", "/dev/zero", "empty.bmn", "picture.bmn"}) {
     const ShellRun refused =
-        Shell(folder, std::string("bmn2png --size 128 ") + input + " out.png", 5s);
+        Shell(folder.path(), std::string("bmn2png --size 128 ") + input + " out.png", 5s);
     EXPECT_EQ(refused.status, 1) << input;
     EXPECT_NE(refused.err.find(input), std::string::npos) << refused.err;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.png")) << input;
@@ -471,8 +376,8 @@ TEST(Bmn2png, WritesOnlyWhereItShouldAndRefusesWhatIsNoPicture) {
   // The thumbnailer's command shows a picture's own area: 384 x 120 fills
   // 128 x 40.
   WriteFile(folder.path() / "WIDE.BMP", fixtures::BmpFile(384, 120, 0, Lopsided));
-  ASSERT_EQ(Shell(folder, "RASTRON3 WIDE.BMP").status, 0);
-  ASSERT_EQ(Shell(folder, "bmn2png --crop --size 128 WIDE.BMF thumb.png").status, 0);
+  ASSERT_EQ(Shell(folder.path(), "RASTRON3 WIDE.BMP").status, 0);
+  ASSERT_EQ(Shell(folder.path(), "bmn2png --crop --size 128 WIDE.BMF thumb.png").status, 0);
   EXPECT_EQ(PngSize(ReadFile(folder.path() / "thumb.png")), std::make_pair(128, 40));
 }
 
@@ -481,26 +386,26 @@ TEST(Bmn2png, WritesOnlyWhereItShouldAndRefusesWhatIsNoPicture) {
 TEST(Img2bmn, RoundTripsThroughBmn2pngAndRefusesWhatIsNoImage) {
   TempFolder folder;
   WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());  // 256 x 400
-  ASSERT_EQ(Shell(folder, "bmn2png --crop PIC.BMX back.png").status, 0);
-  const ShellRun back = Shell(folder, "img2bmn back.png");
+  ASSERT_EQ(Shell(folder.path(), "bmn2png --crop PIC.BMX back.png").status, 0);
+  const ShellRun back = Shell(folder.path(), "img2bmn back.png");
   EXPECT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(back.out, "back.BMX\n");
   EXPECT_EQ(ReadFile(folder.path() / "back.BMX"), fixtures::PictureFile());
-  EXPECT_EQ(Shell(folder, "img2bmn -o - -- back.png > piped.BMN").status, 0);
+  EXPECT_EQ(Shell(folder.path(), "img2bmn -o - -- back.png > piped.BMN").status, 0);
   EXPECT_EQ(ReadFile(folder.path() / "piped.BMN"), fixtures::PictureFile());
 
   const Bytes png = ReadFile(folder.path() / "back.png");
   WriteFile(folder.path() / "cut.png", Bytes(png.begin(), png.begin() + png.size() / 2));
   WriteFile(folder.path() / "text.png", Bytes(100, 'x'));
   for (const char* input : {"cut.png", "text.png", "missing.png", "."}) {
-    const ShellRun refused = Shell(folder, std::string("img2bmn -o out.BMN ") + input);
+    const ShellRun refused = Shell(folder.path(), std::string("img2bmn -o out.BMN ") + input);
     EXPECT_EQ(refused.status, 1) << input;
     EXPECT_EQ(refused.err.rfind(std::string("img2bmn: ") + input + ": ", 0), 0u) << refused.err;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.BMN")) << input;
   }
-  EXPECT_EQ(Shell(folder, "img2bmn").status, 2);
-  EXPECT_EQ(Shell(folder, "img2bmn --help").out.rfind("Usage: img2bmn", 0), 0u);
-  EXPECT_EQ(Shell(folder, "img2bmn --version").out.rfind("img2bmn ", 0), 0u);
+  EXPECT_EQ(Shell(folder.path(), "img2bmn").status, 2);
+  EXPECT_EQ(Shell(folder.path(), "img2bmn --help").out.rfind("Usage: img2bmn", 0), 0u);
+  EXPECT_EQ(Shell(folder.path(), "img2bmn --version").out.rfind("img2bmn ", 0), 0u);
 }
 
 TEST(Shell, EveryProgramAnswersHelpAndVersionAndAFileNamedSo) {
@@ -509,12 +414,12 @@ TEST(Shell, EveryProgramAnswersHelpAndVersionAndAFileNamedSo) {
        {"KOLOBROD", "GLYADELO", "PERELIVA", "RASTRON1", "RASTRON3", "ITDPATCH", "KB2PATCH",
         "DSGPATCH", "DSGQUICK", "bmn2png", "img2bmn"}) {
     SCOPED_TRACE(program);
-    const ShellRun help = Shell(folder, std::string(program) + " --help");
+    const ShellRun help = Shell(folder.path(), std::string(program) + " --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(std::string("Usage: ") + program, 0), 0u) << help.out;
     EXPECT_NE(help.out.find("Report bugs to: <"), std::string::npos) << help.out;
     // The GNU lines: name and version, copyright, licence, no warranty.
-    const ShellRun version = Shell(folder, std::string(program) + " --version");
+    const ShellRun version = Shell(folder.path(), std::string(program) + " --version");
     EXPECT_EQ(version.out.rfind(std::string(program) + " (bmn-tools) ", 0), 0u) << version.out;
     for (const char* line : {"\nCopyright (C) ", "\nLicense MIT", "There is NO WARRANTY"}) {
       EXPECT_NE(version.out.find(line), std::string::npos) << version.out;
@@ -522,7 +427,7 @@ TEST(Shell, EveryProgramAnswersHelpAndVersionAndAFileNamedSo) {
   }
   // A picture really named --help is still a picture.
   WriteFile(folder.path() / "--help", fixtures::BmpFile(256, 400, 0, Lopsided));
-  EXPECT_EQ(Shell(folder, "RASTRON1 ./--help").status, 0);
+  EXPECT_EQ(Shell(folder.path(), "RASTRON1 ./--help").status, 0);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "--help.BMX"));
 }
 
