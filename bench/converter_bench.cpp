@@ -163,12 +163,15 @@ int main(int argc, char** argv) {
     // Best of the runs into a new output (the last run's removed first), and
     // of the runs over the output the last run left, as a second conversion
     // of the same picture finds it.
+    // The peak is the highest of every run, into a new output or over an old one.
+    long peak_kilobytes = 0;
     const auto best_of = [&](bool over_existing) {
       Run best;
       for (int i = 0; i < kRuns; ++i) {
         if (!over_existing) std::filesystem::remove(output);
         const Run run = Pereliva(folder, name, c.cut_off);
         if (!run.ok) return run;
+        peak_kilobytes = std::max(peak_kilobytes, run.peak_kilobytes);
         if (!best.ok || run.seconds < best.seconds) best = run;
       }
       return best;
@@ -199,7 +202,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%-22s %-26s %5.1f MB %7.1f ms %5.0f MB/s %5.0f MB/s %5.1f MB %11s %9s %8.0f%%\n",
                 c.kind->name, c.note, output_megabytes, ours.seconds * 1e3, our_rate, over_rate,
-                ours.peak_kilobytes / 1024.0, their_column, ratio_column,
+                peak_kilobytes / 1024.0, their_column, ratio_column,
                 100 * cat_seconds / ours.seconds);
     std::fflush(stdout);
   }
