@@ -40,13 +40,13 @@
 #include <thread>
 #include <vector>
 
-#include "dos.h"
-#include "frames.h"
-#include "graphics.h"
-#include "palette.h"
-#include "script.h"
-#include "scripted_host.h"
-#include "xvfb.h"
+#include "dos/dos.h"
+#include "dos/graphics.h"
+#include "formats/palette.h"
+#include "host/scripted/scripted_host.h"
+#include "player/frames.h"
+#include "player/script.h"
+#include "tests/kit/xvfb.h"
 
 namespace {
 
@@ -241,7 +241,7 @@ class ScreenWatcher {
     // Colour numbers from the window's colours; other colours as 255.
     std::map<std::uint32_t, std::uint8_t> colour_of;
     for (int i = 0; i < 16; ++i) {
-      const host::Rgb& c = gfx::kStandardPalette[i];
+      const palette::Rgb& c = palette::kStandardPalette[i];
       colour_of[std::uint32_t{c.red} << 16 | c.green << 8 | c.blue] = static_cast<std::uint8_t>(i);
     }
     std::vector<Change> changes;

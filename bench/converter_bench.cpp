@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "bmp_generator.h"
+#include "bench/bmp_generator.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "bmp_generator.h"
-#include "encoder.h"
-#include "row_packer.h"
+#include "bench/bmp_generator.h"
+#include "convert/encoder.h"
+#include "convert/row_packer.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "dos.h"
-#include "kolobrod.h"
-#include "real_host.h"
-#include "xvfb.h"
+#include "dos/dos.h"
+#include "host/native/native_host.h"
+#include "player/kolobrod.h"
+#include "tests/kit/xvfb.h"
 
 namespace {
 
@@ -31,30 +31,26 @@ class WatchingHost final : public host::Host {
   bool ConsoleWrite(std::string_view text) override { return real_.ConsoleWrite(text); }
   void ConsoleColours(int f, int b) override { real_.ConsoleColours(f, b); }
   void ConsoleClear() override { real_.ConsoleClear(); }
-  void GatherKeys() override {
+  void GatherInput(host::Input& input, bool read_keys) override {
     // The first key poll after the opening beep is the first drain: the show is over.
-    if (opening_beep_ >= 0 && show_end_ < 0) show_end_ = real_.Now();
-    real_.GatherKeys();
-  }
-  std::optional<std::uint8_t> TakeKey() override {
+    if (read_keys && opening_beep_ >= 0 && show_end_ < 0) show_end_ = real_.Now();
     if (KeyDue()) {
       key_given_ = true;
-      return ' ';
+      input.keys += ' ';
     }
-    return real_.TakeKey();
+    real_.GatherInput(input, read_keys);
   }
-  bool KeyBuffered() override { return KeyDue() || real_.KeyBuffered(); }
+  void LeaveKeys(std::string_view keys) override { real_.LeaveKeys(keys); }
   bool KeysTyped() override { return real_.KeysTyped(); }
-  bool TakeBreak() override { return real_.TakeBreak(); }
   int TerminationSignal() override { return real_.TerminationSignal(); }
   bool InputEnded() override { return false; }
   std::optional<std::uint8_t> ReadStdinChar() override { return real_.ReadStdinChar(); }
   std::int64_t Now() override { return real_.Now(); }
-  void WaitUntil(std::int64_t deadline, bool wake_on_key) override {
+  void WaitUntil(std::int64_t deadline, host::Input& input, bool wake_on_input) override {
     if (KeyDue()) return;
-    if (wake_on_key && show_end_ >= 0) deadline = std::min(deadline, show_end_ + kKeyAfter);
+    if (wake_on_input && show_end_ >= 0) deadline = std::min(deadline, show_end_ + kKeyAfter);
     const std::int64_t start = real_.Now();
-    real_.WaitUntil(deadline, wake_on_key);
+    real_.WaitUntil(deadline, input, wake_on_input);
     if (InShow()) waiting_ += real_.Now() - start;
   }
   host::TimeOfDay LocalTime() override { return real_.LocalTime(); }
@@ -106,7 +102,7 @@ int main() {
   if (chdir(BIN_DIR) != 0) return 1;  // where EGAVGA.BGI is
   const auto started = std::chrono::steady_clock::now();
   int code = 0;
-  auto real = host::MakeRealHost();
+  auto real = host::MakeNativeHost();
   WatchingHost watching(*real);
   code = dos::RunProgram(watching, "KOLOBROD", {"KOLOBROD"}, player::Kolobrod);
   const double wall =

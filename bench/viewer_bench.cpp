@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "dos.h"
-#include "row_rle.h"
-#include "scripted_host.h"
-#include "view_decoder.h"
+#include "dos/dos.h"
+#include "formats/row_rle.h"
+#include "host/scripted/scripted_host.h"
+#include "viewer/view_decoder.h"
 
 namespace {
 
@@ -44,11 +44,10 @@ void DrawScreen(benchmark::State& state, const std::vector<std::uint8_t>& file) 
   dos::RunProgram(host, "BENCH", {"BENCH"}, [&] {
     for (auto _ : state) {
       std::size_t offset = 0;
-      viewer::DrawImage(file.size(),
-                        [&](std::span<std::uint8_t> chunk) {
-                          std::memcpy(chunk.data(), file.data() + offset, chunk.size());
-                          offset += chunk.size();
-                        });
+      viewer::DrawImage(file.size(), [&](std::span<std::uint8_t> chunk) {
+        std::memcpy(chunk.data(), file.data() + offset, chunk.size());
+        offset += chunk.size();
+      });
     }
   });
   state.counters["file_bytes"] = static_cast<double>(file.size());

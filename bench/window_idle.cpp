@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "xvfb.h"
+#include "tests/kit/xvfb.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The converters' shared core: rows packed by the chosen kernel, and the
 // output name rules.
-#include "encoder.h"
+#include "convert/encoder.h"
 
-#include "helpers.h"
-#include "row_packer.h"
+#include "convert/row_packer.h"
+#include "dos/helpers.h"
 
 namespace convert {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 struct PaletteIndices {
   std::array<std::uint8_t, 16> of_colour{};
   constexpr PaletteIndices() {
-    for (int index = 0; index < 16; ++index) of_colour[kBmpColourMap[index]] = index;
+    for (int index = 0; index < 16; ++index) of_colour[bmp::kColourMap[index]] = index;
   }
 };
 constexpr PaletteIndices kPaletteIndices;

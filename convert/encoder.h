@@ -9,27 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "dos.h"
-#include "row_rle.h"
+#include "dos/dos.h"
+#include "formats/bmp.h"
+#include "formats/row_rle.h"
 
 namespace convert {
-
-using namespace rle;
-
-// Console colour of each BMP palette index (the standard 16-colour Windows
-// palette order); the palette stored in the file is not read.
-// clang-format off
-inline constexpr std::array<std::uint8_t, 16> kBmpColourMap = {
-    // index: 0      1    2      3      4     5        6     7
-              Black, Red, Green, Brown, Blue, Magenta, Cyan, DarkGray,
-    // index: 8          9         10          11      12         13            14         15
-              LightGray, LightRed, LightGreen, Yellow, LightBlue, LightMagenta, LightCyan, White,
-};
-// clang-format on
-static_assert(kBmpColourMap.size() == 16);
-
-// Pixels in a 16-colour BMP start after its 14 + 40 + 16 x 4 header bytes.
-inline constexpr std::uint32_t kBmpPixelOffset = 118;
 
 // Names one pixel nibble: byte c div 2 (counted from 1), high nibble when c is even.
 using PixelCounter = std::uint32_t;

@@ -1,11 +1,11 @@
 // FixedConverter: a BMP file of one fixed size to a row-RLE picture, without questions.
-#include "fixed_converter.h"
+#include "convert/fixed_converter.h"
 
 #include <vector>
 
-#include "dos.h"
-#include "encoder.h"
-#include "helpers.h"
+#include "convert/encoder.h"
+#include "dos/dos.h"
+#include "dos/helpers.h"
 
 namespace convert {
 namespace {
@@ -50,9 +50,9 @@ void FixedConverter(const FixedParameters& parameters) {
     ToneFor(100, 3000);
     ExitProgram(kWrongLengthExitCode);
   }
-  BinSeek(input, kBmpPixelOffset);
+  BinSeek(input, bmp::kPixelOffset);
   IoCheck();
-  std::vector<std::uint8_t> pixels(size - kBmpPixelOffset);
+  std::vector<std::uint8_t> pixels(size - bmp::kPixelOffset);
   BinRead(input, pixels);
   IoCheck();
 

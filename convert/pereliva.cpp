@@ -1,5 +1,5 @@
 // PERELIVA: a 16-colour BMP file of any size to a .BMN picture, after a short dialogue.
-#include "pereliva.h"
+#include "convert/pereliva.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dos.h"
-#include "encoder.h"
-#include "helpers.h"
+#include "convert/encoder.h"
+#include "dos/dos.h"
+#include "dos/helpers.h"
 
 namespace convert {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 using namespace dos;
 
 struct ConvertSettings {
-  std::int32_t first_byte = kBmpPixelOffset;
+  std::int32_t first_byte = bmp::kPixelOffset;
   std::uint16_t width = 0;
   std::uint16_t row_bytes = 0;
   std::uint16_t height = 0;
@@ -190,7 +190,7 @@ void Pereliva() {
   WriteLine("       1 - ДА         3 - НЕТ");
   DrainKeyboard(20);
   if (AskOneOrThree() == '1') {
-    settings.first_byte = kBmpPixelOffset;
+    settings.first_byte = bmp::kPixelOffset;
   } else {
     WriteLine("");
     WriteLine("ВВЕДИ НОМЕР ПЕРВОГО КОМПИЛИРУЕМОГО БАЙТА (ЧИСЛО >=1 )");

@@ -1,11 +1,11 @@
 // The plain row packer: a pixel a step with no branches, a flat-area path
 // that takes 16 pixels (8 bytes) of one colour at a time, and the choice of
 // kernel.
-#include "row_packer.h"
+#include "convert/row_packer.h"
 
 #include <cstring>
 
-#include "encoder.h"
+#include "convert/encoder.h"
 
 namespace convert::packing {
 namespace {
@@ -15,8 +15,8 @@ struct ColourPairs {
   std::array<std::uint8_t, 256> high{}, low{};
   constexpr ColourPairs() {
     for (int byte = 0; byte < 256; ++byte) {
-      high[byte] = kBmpColourMap[byte >> 4];
-      low[byte] = kBmpColourMap[byte & 15];
+      high[byte] = bmp::kColourMap[byte >> 4];
+      low[byte] = bmp::kColourMap[byte & 15];
     }
   }
 };

@@ -1,5 +1,5 @@
 // Builds for processors with no vector kernel use the plain packer.
-#include "row_packer.h"
+#include "convert/row_packer.h"
 
 namespace convert::packing {
 

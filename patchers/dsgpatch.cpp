@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <string>
 
-#include "doom_blocks.h"
-#include "dos.h"
-#include "helpers.h"
-#include "patchers.h"
+#include "dos/dos.h"
+#include "dos/helpers.h"
+#include "patchers/doom_blocks.h"
+#include "patchers/patchers.h"
 
 namespace patchers {
 namespace {

@@ -2,10 +2,10 @@
 #include <array>
 #include <string>
 
-#include "dos.h"
-#include "helpers.h"
-#include "patch_tools.h"
-#include "patchers.h"
+#include "dos/dos.h"
+#include "dos/helpers.h"
+#include "patchers/patch_tools.h"
+#include "patchers/patchers.h"
 
 namespace patchers {
 namespace {

@@ -1,10 +1,10 @@
 // KB2PATCH: patches the saved game of King's Bounty 2 ("KB2.DAT") in place.
 #include <array>
 
-#include "dos.h"
-#include "helpers.h"
-#include "patch_tools.h"
-#include "patchers.h"
+#include "dos/dos.h"
+#include "dos/helpers.h"
+#include "patchers/patch_tools.h"
+#include "patchers/patchers.h"
 
 namespace patchers {
 namespace {

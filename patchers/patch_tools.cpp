@@ -1,7 +1,7 @@
 // PlayTone, Click, WritePatch and the short-file guard.
-#include "patch_tools.h"
+#include "patchers/patch_tools.h"
 
-#include "helpers.h"
+#include "dos/helpers.h"
 
 namespace patchers {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "dos.h"
+#include "dos/dos.h"
 
 namespace patchers {
 

@@ -5,14 +5,14 @@
 //
 // Band frames are drawn from the same scene as the full picture under them
 // and keep only their band, so nothing jumps when they repaint it.
-#include "art.h"
+#include "player/art.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
-#include "frame_geometry.h"
-#include "row_rle.h"
+#include "formats/row_rle.h"
+#include "player/frame_geometry.h"
 
 namespace player::art {
 namespace {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "formats/row_rle.h"
+
 namespace player {
 
 // `byte_at(offset)` reads the picture; `pen` has SetColour, MoveTo, LineTo.
@@ -15,24 +17,21 @@ void DrawRows(ByteAt byte_at, Pen& pen, std::uint16_t offset, int height, int x,
   pen.SetColour(0);
   int pen_colour = 0;
   if (y < top) return;
+  // The block is addressed by 16-bit offsets, which wrap.
   std::uint16_t at = offset;
+  const auto next_byte = [&] { return byte_at(at++); };
   for (int line = y; line >= top; --line) {
-    const int runs = byte_at(at) * 256 + byte_at(static_cast<std::uint16_t>(at + 1));
-    at = static_cast<std::uint16_t>(at + 2);
     int column = x;
-    for (int run = 0; run < runs; ++run) {
+    rle::ReadRow(next_byte, [&](int colour, int pixels) {
       pen.MoveTo(column, line);
-      const std::uint8_t byte = byte_at(at);
-      const int colour = byte % 16;
       if (colour != pen_colour) {  // also for the cut-off colour
         pen.SetColour(colour);
         pen_colour = colour;
       }
-      column += byte / 16;
+      column += pixels - 1;
       if (colour != cut_off) pen.LineTo(column, line);
       ++column;
-      at = static_cast<std::uint16_t>(at + 1);
-    }
+    });
   }
 }
 

@@ -7,7 +7,8 @@
 #include <optional>
 #include <span>
 
-#include "frame_geometry.h"
+#include "formats/row_rle.h"
+#include "player/frame_geometry.h"
 
 namespace player {
 
@@ -22,7 +23,7 @@ constexpr std::optional<FrameOffsets> ComputeOffsets(std::span<const std::uint8_
   const auto skip_rows = [&](int rows) {
     for (int row = 0; row < rows; ++row) {
       if (at + 2 > asset.size()) return false;
-      at += 2 + (std::size_t{asset[at]} << 8 | asset[at + 1]);
+      rle::SkipRow([&] { return asset[at++]; }, [&](int runs) { at += std::size_t(runs); });
       if (at > asset.size()) return false;
     }
     return true;

@@ -1,8 +1,8 @@
 // ShowFrame and DrawSprite over the graphics services.
-#include "frames.h"
+#include "player/frames.h"
 
-#include "draw_sprite.h"
-#include "graphics.h"
+#include "dos/graphics.h"
+#include "player/draw_sprite.h"
 
 namespace player {
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "frame_geometry.h"
-#include "image_store.h"
+#include "player/frame_geometry.h"
+#include "player/image_store.h"
 
 namespace player {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "frame_offsets.h"
-#include "image_store_data.h"
+#include "player/frame_offsets.h"
+#include "player/image_store_data.h"
 
 namespace player {
 

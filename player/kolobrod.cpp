@@ -1,12 +1,12 @@
 // The player's main sequence and the script runner.
-#include "kolobrod.h"
+#include "player/kolobrod.h"
 
-#include "dos.h"
-#include "frames.h"
-#include "graphics.h"
-#include "helpers.h"
-#include "script.h"
-#include "timing.h"
+#include "dos/dos.h"
+#include "dos/graphics.h"
+#include "dos/helpers.h"
+#include "player/frames.h"
+#include "player/script.h"
+#include "player/timing.h"
 
 namespace player {
 

@@ -1,8 +1,8 @@
 // Calibration by doubling and refining, as the start-up line announces it.
-#include "timing.h"
+#include "player/timing.h"
 
-#include "dos.h"
-#include "helpers.h"
+#include "dos/dos.h"
+#include "dos/helpers.h"
 
 namespace player {
 namespace {

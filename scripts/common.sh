@@ -23,12 +23,13 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
 }
 
-# build DIR [cmake options...]
+# build PRESET [cmake options...]: one of CMakePresets.json's builds
+# (native into build/, sanitize, fuzz, page into build-PRESET/).
 build() {
-  local dir=$1
+  local preset=$1
   shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)"
 }
 
 # What the page needs: the Emscripten toolchain, Node.js for it and its
@@ -37,12 +38,10 @@ build() {
 WEB_PACKAGES=(emscripten chromium python3)
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then WEB_PACKAGES+=(nodejs npm); fi
 
-# build_web NATIVE_DIR WEB_DIR: the page from a native build's data files,
-# into WEB_DIR/site. Debian keeps the toolchain's JavaScript modules in
+# build_web: the page, into build-web/site, from the native build's data
+# files in build/. Debian keeps the toolchain's JavaScript modules in
 # /usr/share/nodejs.
 build_web() {
-  local native=$1 web=$2
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-  emcmake cmake -S web -B "$web" -DNATIVE_BUILD="$(realpath "$native")" >/dev/null
-  cmake --build "$web" -j "$(nproc)"
+  build page
 }

@@ -10,9 +10,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 install_missing_packages "${DEMO_PACKAGES[@]}"
-cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF \
-  -DBUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-demo -j "$(nproc)" --target KOLOBROD driver_file
+cmake --preset native -B build-demo -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-demo -j "$(nproc)" --target KOLOBROD
 echo "The show lasts about 35 seconds; then press a key in its window to end it."
 cd build-demo/bin
 ./KOLOBROD

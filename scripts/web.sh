@@ -8,7 +8,7 @@ source scripts/common.sh
 port=${1:-8066}
 
 install_missing_packages "${DEMO_PACKAGES[@]}" emscripten python3
-[ -f build/bin/SAMPLE.BMN ] || build build -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF
-build_web build build-web
+[ -f build/bin/SAMPLE.BMN ] || build native -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF
+build_web
 echo "Serving the page on http://127.0.0.1:$port/ (Ctrl-C ends)"
 exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "host.h"
-#include "image_store.h"
+#include "host/host.h"
+#include "player/image_store.h"
 
 namespace cartoon {
 

@@ -2,20 +2,20 @@
 // and the whole show on the scripted host against the timeline those tables
 // give: what is on the screen at each step's moment and when each tone
 // changes. Also the first drain's fifty characters.
-#include "cartoon_tables.h"
+#include "tests/cartoon_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "dos.h"
-#include "frames.h"
-#include "graphics.h"
-#include "kolobrod.h"
-#include "script.h"
-#include "scripted_host.h"
-#include "test_support.h"
-#include "timing.h"
+#include "dos/dos.h"
+#include "dos/graphics.h"
+#include "host/scripted/scripted_host.h"
+#include "player/frames.h"
+#include "player/kolobrod.h"
+#include "player/script.h"
+#include "player/timing.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // failure report, wrapping, draining and the key wait on ended input.
 #include <gtest/gtest.h>
 
-#include "dos.h"
-#include "helpers.h"
-#include "test_support.h"
+#include "dos/dos.h"
+#include "dos/helpers.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 

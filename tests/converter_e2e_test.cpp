@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "e2e_support.h"
-#include "fixtures.h"
-#include "test_support.h"
+#include "tests/fixtures.h"
+#include "tests/kit/e2e_support.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 

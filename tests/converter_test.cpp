@@ -1,11 +1,11 @@
 // The converters on the scripted host: usage texts and the tones' timing.
 #include <gtest/gtest.h>
 
-#include "cp866.h"
-#include "fixed_converter.h"
-#include "fixtures.h"
-#include "pereliva.h"
-#include "test_support.h"
+#include "convert/fixed_converter.h"
+#include "convert/pereliva.h"
+#include "formats/cp866.h"
+#include "tests/fixtures.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 

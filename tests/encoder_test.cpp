@@ -1,6 +1,6 @@
 // The converters' encoder: rows as a table of worked cases, every kernel of
 // the row packer against the plain encoder on random rows, and output names.
-#include "encoder.h"
+#include "convert/encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <array>
 #include <random>
 
-#include "fixtures.h"
-#include "row_packer.h"
-#include "test_support.h"
+#include "convert/row_packer.h"
+#include "tests/fixtures.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <span>
 
-#include "dos.h"
-#include "test_support.h"
+#include "dos/dos.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 

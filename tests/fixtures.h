@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host.h"
-#include "row_rle.h"
+#include "formats/row_rle.h"
+#include "host/host.h"
 
 namespace fixtures {
 

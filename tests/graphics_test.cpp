@@ -1,10 +1,10 @@
 // The graphics layer: start-up results, lines with both ends, clipping.
-#include "graphics.h"
+#include "dos/graphics.h"
 
 #include <gtest/gtest.h>
 
-#include "helpers.h"
-#include "test_support.h"
+#include "dos/helpers.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // img2bmn's importer: images of every kind come in with their colours, and
 // what is no image (or claims more than it holds) is refused.
-#include "import.h"
+#include "tools/import.h"
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "export.h"
-#include "fixtures.h"
-#include "palette.h"
+#include "formats/palette.h"
+#include "tests/fixtures.h"
+#include "tools/export.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ Bytes TrueColourPng(int width, int height, const Bytes& rgba) {
 }
 
 Bytes Rgba(int colour, int alpha = 255) {
-  const host::Rgb& c = gfx::kStandardPalette[colour];
+  const palette::Rgb& c = palette::kStandardPalette[colour];
   return {c.red, c.green, c.blue, static_cast<std::uint8_t>(alpha)};
 }
 
@@ -58,7 +58,7 @@ TEST(Import, ImagesOfEveryKindComeInWithTheirColours) {
   // Rows of 3 bytes padded to 4, as the format has them.
   Bytes bmp = fixtures::BmpFile(5, 2, 1, [](int x, int row) { return (x + row * 5) % 16; });
   for (int i = 0; i < 16; ++i) {
-    const host::Rgb& c = gfx::kStandardPalette[sorted[i]];
+    const palette::Rgb& c = palette::kStandardPalette[sorted[i]];
     bmp[54 + i * 4] = c.blue;
     bmp[55 + i * 4] = c.green;
     bmp[56 + i * 4] = c.red;

@@ -1,9 +1,9 @@
 // Terminal key bytes to DOS characters.
-#include "key_decoder.h"
+#include "host/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 

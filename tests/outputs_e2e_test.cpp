@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
-#include "fixtures.h"
-#include "test_support.h"
+#include "tests/fixtures.h"
+#include "tests/kit/e2e_support.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 

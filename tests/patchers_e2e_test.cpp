@@ -7,10 +7,10 @@
 #include <map>
 #include <thread>
 
-#include "doom_blocks.h"
-#include "e2e_support.h"
-#include "patchers.h"
-#include "test_support.h"
+#include "patchers/doom_blocks.h"
+#include "patchers/patchers.h"
+#include "tests/kit/e2e_support.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 

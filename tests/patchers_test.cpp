@@ -1,9 +1,9 @@
 // The patchers' sounds and pauses on the scripted host's virtual clock.
-#include "patchers.h"
+#include "patchers/patchers.h"
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 

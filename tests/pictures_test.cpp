@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "frame_geometry.h"
-#include "frame_offsets.h"
-#include "image_store.h"
+#include "player/frame_geometry.h"
+#include "player/frame_offsets.h"
+#include "player/image_store.h"
 
 namespace {
 

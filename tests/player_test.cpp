@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "dos.h"
-#include "draw_sprite.h"
-#include "frames.h"
-#include "graphics.h"
-#include "kolobrod.h"
-#include "script.h"
-#include "scripted_host.h"
-#include "test_support.h"
-#include "timing.h"
+#include "dos/dos.h"
+#include "dos/graphics.h"
+#include "host/scripted/scripted_host.h"
+#include "player/draw_sprite.h"
+#include "player/frames.h"
+#include "player/kolobrod.h"
+#include "player/script.h"
+#include "player/timing.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 

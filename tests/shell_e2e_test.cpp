@@ -14,10 +14,10 @@
 #include <tuple>
 #include <vector>
 
-#include "doom_blocks.h"
-#include "e2e_support.h"
-#include "fixtures.h"
-#include "test_support.h"
+#include "patchers/doom_blocks.h"
+#include "tests/fixtures.h"
+#include "tests/kit/e2e_support.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The speaker synthesiser: exact durations on sound paths of any latency,
 // the last change played before the device closes, kept phase, silent ultrasound.
-#include "synth.h"
+#include "host/sound/synth.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include <thread>
 
-#include "e2e_support.h"
-#include "test_support.h"
+#include "tests/kit/e2e_support.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 

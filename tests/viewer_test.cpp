@@ -1,11 +1,11 @@
 // GLYADELO on the scripted host: usage, decoding rules, the key wait, failures.
 #include <gtest/gtest.h>
 
-#include "cp866.h"
-#include "fixtures.h"
-#include "glyadelo.h"
-#include "graphics.h"
-#include "test_support.h"
+#include "dos/graphics.h"
+#include "formats/cp866.h"
+#include "tests/fixtures.h"
+#include "tests/kit/test_support.h"
+#include "viewer/glyadelo.h"
 
 namespace {
 

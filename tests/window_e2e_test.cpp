@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "cartoon_tables.h"
-#include "e2e_support.h"
-#include "fixtures.h"
-#include "palette.h"
-#include "test_support.h"
+#include "formats/palette.h"
+#include "tests/cartoon_tables.h"
+#include "tests/fixtures.h"
+#include "tests/kit/e2e_support.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using testing_support::TempFolder;
 
 std::uint32_t Rgb(int colour) {
-  const host::Rgb& c = gfx::kStandardPalette[colour];
+  const palette::Rgb& c = palette::kStandardPalette[colour];
   return std::uint32_t{c.red} << 16 | c.green << 8 | c.blue;
 }
 

@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <span>
 
-#include "dos.h"
-#include "graphics.h"
-#include "helpers.h"
-#include "view_decoder.h"
+#include "dos/dos.h"
+#include "dos/graphics.h"
+#include "dos/helpers.h"
+#include "viewer/view_decoder.h"
 
 namespace viewer {
 namespace {

@@ -1,12 +1,12 @@
 // The viewer's decoder: one fixed buffer, refilled the moment its last byte is taken.
-#include "view_decoder.h"
+#include "viewer/view_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "graphics.h"
-#include "row_rle.h"
+#include "dos/graphics.h"
+#include "formats/row_rle.h"
 
 namespace viewer {
 namespace {
@@ -57,17 +57,15 @@ void DrawImage(std::uint64_t file_size, const ReadBytes& read) {
   constexpr int kWidth = host::kScreenWidth;
   std::array<std::uint8_t, kWidth + 16> row;
   for (int y = gfx::ScreenMaxY();; --y) {
-    const int high = buffer.Take();
-    const int runs = high * 256 + buffer.Take();
     // The column is kept wide: a row longer than 32767 pixels goes on off the
     // right edge instead of wrapping round onto the screen again.
     std::int32_t x = 0;
-    for (int run = 1; run <= runs; ++run) {
-      const std::uint8_t byte = buffer.Take();
-      colour = rle::RunColour(byte);
-      if (x < kWidth) std::memset(row.data() + x, colour, 16);
-      x += rle::RunPixels(byte);
-    }
+    const int runs = rle::ReadRow([&] { return buffer.Take(); },
+                                  [&](int run_colour, int pixels) {
+                                    colour = run_colour;
+                                    if (x < kWidth) std::memset(row.data() + x, colour, 16);
+                                    x += pixels;
+                                  });
     if (runs > 0) {
       gfx::DrawRowPixels(y, std::span(row.data(), static_cast<std::size_t>(std::min(x, kWidth))));
       gfx::SetPenColor(colour);

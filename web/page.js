@@ -149,6 +149,35 @@ window.addEventListener('drop', async (event) => {
   }
 });
 
+// A fresh instance of the programs' module, on this page's host.
+function instantiate(onAbort) {
+  return createPrograms({
+    page: host,
+    onAbort,
+    instantiateWasm(imports, done) {
+      WebAssembly.instantiate(wasmModule, imports).then((instance) => done(instance, wasmModule));
+      return {};
+    },
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+  });
+}
+
+// The program list is the programs' own table: a line per program, its
+// name, synopsis and summary separated by tabs.
+async function listPrograms() {
+  const module = await instantiate(() => {});
+  const select = $('program');
+  for (const line of module.ccall('ProgramTable', 'string', [], []).split('\n')) {
+    if (!line) continue;
+    const [name, synopsis, summary] = line.split('\t');
+    const option = document.createElement('option');
+    option.value = option.textContent = name;
+    option.title = `${synopsis}: ${summary}`;
+    select.append(option);
+  }
+}
+
 // One run: a fresh module, the files copied in, the changed ones copied out.
 async function runProgram(name, words) {
   if (host.running) return null;
@@ -160,17 +189,8 @@ async function runProgram(name, words) {
   host.startRun();
   $('console').focus();
   let crashed = null;
-  const module = await createPrograms({
-    page: host,
-    onAbort: (what) => {
-      crashed = new Error(String(what));
-    },
-    instantiateWasm(imports, done) {
-      WebAssembly.instantiate(wasmModule, imports).then((instance) => done(instance, wasmModule));
-      return {};
-    },
-    print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
+  const module = await instantiate((what) => {
+    crashed = new Error(String(what));
   });
   const fs = module.FS;
   fs.mkdir(WORK_FOLDER);
@@ -220,6 +240,7 @@ async function start() {
     }),
   ]);
   wasmModule = compiled;
+  await listPrograms();
   listFiles();
   await prepared;
   window.pageReady = true;

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "cp866.h"
-#include "dos.h"
-#include "program_table.h"
-#include "scripted_host.h"
+#include "dos/dos.h"
+#include "formats/cp866.h"
+#include "host/scripted/scripted_host.h"
+#include "programs/table.h"
 
 namespace {
 
@@ -64,14 +64,14 @@ int main(int argc, char** argv) {
     std::cerr << "expect_case: a key line it cannot read in " << argv[2] << "\n";
     return 2;
   }
-  const programs::ProgramEntry* program = programs::FindProgram(argv[3]);
+  const programs::Program* program = programs::Find(argv[3]);
   if (program == nullptr) {
     std::cerr << "expect_case: no program " << argv[3] << "\n";
     return 2;
   }
   std::filesystem::current_path(folder);
-  const int code =
-      dos::RunProgram(host, argv[3], std::vector<std::string>(argv + 3, argv + argc), program->run);
+  const int code = dos::RunProgram(host, argv[3], std::vector<std::string>(argv + 3, argv + argc),
+                                   program->entry);
 
   const std::string base = folder.string();
   std::ofstream(base + ".exit") << code << "\n";

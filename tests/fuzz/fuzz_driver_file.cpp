@@ -2,13 +2,13 @@
 // and whatever it accepts is exactly the file written for that palette.
 #include <algorithm>
 
-#include "driver_file.h"
+#include "formats/driver_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  const auto palette = gfx::ParseDriverFile(bytes);
+  const auto palette = driver::ParseDriverFile(bytes);
   if (!palette) return 0;
-  const auto written = gfx::MakeDriverFile(*palette);
+  const auto written = driver::MakeDriverFile(*palette);
   // The two reserved bytes are not checked when reading.
   if (written.size() != size || !std::equal(written.begin(), written.end() - 2, data)) {
     __builtin_trap();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "export.h"
+#include "tools/export.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "key_decoder.h"
+#include "host/terminal/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

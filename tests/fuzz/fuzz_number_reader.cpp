@@ -1,8 +1,8 @@
 // Fuzzing ConReadNumber with arbitrary typed keys.
 #include <string>
 
-#include "dos.h"
-#include "scripted_host.h"
+#include "dos/dos.h"
+#include "host/scripted/scripted_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   host::ScriptedHost host;

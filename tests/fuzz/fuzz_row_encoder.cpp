@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "encoder.h"
-#include "row_packer.h"
-#include "row_rle.h"
+#include "convert/encoder.h"
+#include "convert/row_packer.h"
+#include "formats/row_rle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint32_t pixel = start; pixel < width + start; ++pixel) {
     const std::uint8_t byte = pixels[pixel / 2];
     const int index = pixel % 2 == 0 ? byte >> 4 : byte & 15;
-    const std::uint8_t colour = convert::kBmpColourMap[index];
+    const std::uint8_t colour = bmp::kColourMap[index];
     if (cut >= 0 && colour == cut) break;
     colours.push_back(colour);
   }
@@ -40,12 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<const convert::packing::Kernels*> kernels{&convert::packing::PlainKernels()};
   for (const auto* kernel : convert::packing::VectorKernels()) kernels.push_back(kernel);
-  const auto* index_of_cut =
-      std::find(convert::kBmpColourMap.begin(), convert::kBmpColourMap.end(), cut);
+  const auto* index_of_cut = std::find(bmp::kColourMap.begin(), bmp::kColourMap.end(), cut);
   for (const auto* kernel : kernels) {
     if (cut >= 0 && cut < 16 &&
         kernel->find(pixels.data(), start, width,
-                     static_cast<std::uint8_t>(index_of_cut - convert::kBmpColourMap.begin())) !=
+                     static_cast<std::uint8_t>(index_of_cut - bmp::kColourMap.begin())) !=
             colours.size()) {
       __builtin_trap();
     }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "cp866.h"
+#include "formats/cp866.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -3,11 +3,11 @@
 // takes the runs one line at a time (bytes past the end read as 0).
 #include <cstring>
 
-#include "dos.h"
-#include "graphics.h"
-#include "row_rle.h"
-#include "scripted_host.h"
-#include "view_decoder.h"
+#include "dos/dos.h"
+#include "dos/graphics.h"
+#include "formats/row_rle.h"
+#include "host/scripted/scripted_host.h"
+#include "viewer/view_decoder.h"
 
 namespace {
 

@@ -1,0 +1,594 @@
+// Byte files on the real file system, with DOS failure codes.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dos/background_io.h"
+#include "dos/dos.h"
+#include "dos/output_file.h"
+#include "dos/runtime.h"
+
+namespace dos {
+namespace {
+
+void Fail(int code) {
+  detail::Current().io_error = code;
+}
+
+std::string FolderOf(const std::string& name) {
+  const auto slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+bool Exists(const std::string& name) {
+  struct stat info {};
+  return lstat(name.c_str(), &info) == 0;
+}
+
+// The DOS code for a refused open: a missing folder is "path not found".
+int OpenFailureCode(int error, const std::string& name) {
+  switch (error) {
+    case ENOENT: {
+      const std::string folder = FolderOf(name);
+      return folder.empty() || Exists(folder) ? kFileNotFound : kPathNotFound;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    default:
+      return kAccessDenied;
+  }
+}
+
+bool IsOpen(const BinFile& file) {
+  return file.descriptor >= 0;
+}
+
+void Open(BinFile& file, std::string_view name, int flags);
+
+void Register(BinFile& file) {
+  auto& open_files = detail::Current().open_files;
+  open_files.push_back(&file);
+  file.open_files = &open_files;
+}
+
+void Unregister(BinFile& file) {
+  if (file.open_files == nullptr) return;
+  std::erase(*file.open_files, &file);
+  file.open_files = nullptr;
+}
+
+}  // namespace
+
+namespace detail {
+
+// An allocator whose resize leaves the new bytes as they are: a write made
+// in place (BinWriteRoom) fills them itself.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+using ByteBuffer = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
+}  // namespace detail
+
+// Either bytes read ahead from the file or bytes waiting to be written, both
+// for the stretch of the file that starts at `start`. A full buffer of
+// writes is handed on to be written in the background while the next one
+// fills; everything that waits is written, and waited for, before the file
+// is read, measured or closed and before the program waits for the user.
+struct BinFile::Buffer {
+  static constexpr std::size_t kCapacity = kBinBufferBytes;
+  detail::ByteBuffer bytes;
+  std::uint64_t start = 0;
+  bool writing = false;
+  // A write that failed when handed on early is reported at the file's next
+  // write, size or close.
+  bool failed = false;
+  // The stretches before `start` while they are written in the background,
+  // taken in turn: the program goes on filling while a few wait for the
+  // writing thread, so that it waits only when all of them do.
+  static constexpr std::size_t kInFlight = 4;
+  std::array<detail::ByteBuffer, kInFlight> handed;
+  std::array<detail::BackgroundWrite, kInFlight> background;
+  std::size_t next_handed = 0;
+  std::size_t room_at = 0;            // where the room given by BinWriteRoom begins
+  detail::BackgroundRead ahead_read;  // its `into` is empty when none is on the way
+  int reads_before_reading_ahead = 0;
+  // What BinCreate opened, for BinClose to make the file's contents; the
+  // other opens leave it without a kind.
+  files::OutputFile output;
+
+  Buffer() { bytes.reserve(kCapacity); }
+  ~Buffer() {
+    FinishWrites();
+    StopReadingAhead();
+  }
+
+  bool Holds(std::uint64_t position) const {
+    return !writing && position >= start && position < start + bytes.size();
+  }
+  // Starts writing what waits in the background; false when a write handed
+  // on before this one failed.
+  bool HandOn(int descriptor) {
+    detail::BackgroundWrite& write = background[next_handed];
+    detail::ByteBuffer& stretch = handed[next_handed];
+    const bool settled = detail::FinishWrite(write);
+    if (!writing || bytes.empty()) return settled;
+    stretch.swap(bytes);
+    bytes.clear();
+    bytes.reserve(kCapacity);
+    write.descriptor = descriptor;
+    write.bytes = stretch;
+    write.position = start;
+    write.to_disk_soon = output.kind() == files::OutputKind::kReplacement;
+    detail::StartWrite(write);
+    start += stretch.size();
+    next_handed = (next_handed + 1) % kInFlight;
+    return settled;
+  }
+  // A read started early (BinReadAhead) into the program's own memory.
+  void ReadAhead(int descriptor, std::uint64_t from, std::span<std::uint8_t> into) {
+    StopReadingAhead();
+    ahead_read.descriptor = descriptor;
+    ahead_read.into = into;
+    ahead_read.position = from;
+    detail::StartRead(ahead_read);
+  }
+  // True when a read started early was this very read and got all of it;
+  // any other read waits for it first, since it writes into the program's
+  // memory.
+  bool TakeReadAhead(std::uint64_t position, std::span<std::uint8_t> out) {
+    if (ahead_read.into.empty()) return false;
+    const bool same = ahead_read.position == position && ahead_read.into.data() == out.data() &&
+                      ahead_read.into.size() == out.size();
+    // A program that has to wait for the read gains nothing by it (and
+    // loses the bytes being in its own core's cache): it reads for itself
+    // for a while.
+    if (ahead_read.pending.load(std::memory_order_acquire)) reads_before_reading_ahead = 16;
+    const std::size_t got = detail::FinishRead(ahead_read);
+    ahead_read.into = {};  // only now: the reading thread takes it from there
+    return same && got == out.size();
+  }
+  // Waits for a read started early, before anything else is read or the
+  // file is closed.
+  void StopReadingAhead() {
+    if (ahead_read.into.empty()) return;
+    detail::FinishRead(ahead_read);
+    ahead_read.into = {};
+  }
+  // Waits for every write handed on; false when one failed.
+  bool FinishWrites() {
+    bool settled = true;
+    for (detail::BackgroundWrite& write : background) settled &= detail::FinishWrite(write);
+    return settled;
+  }
+  // Writes what waits, after what was handed on; false when the file took
+  // less than all of it.
+  bool Flush(int descriptor) {
+    const bool settled = FinishWrites();
+    if (!writing) return settled;
+    const bool complete = detail::WriteAt(descriptor, bytes, start);
+    bytes.clear();
+    writing = false;
+    return settled && complete;
+  }
+};
+
+namespace {
+
+// A pipe's bytes (a FIFO, a process substitution), copied into an unnamed
+// temporary file, so that it can be read, measured and sought in like the
+// file it stands for. -1 with the failure code set when that fails. Ctrl-C
+// or a termination while the writer takes its time ends the program as at
+// any other wait.
+int SpoolPipe(int pipe) {
+  const char* folder = std::getenv("TMPDIR");
+  int copy = open(folder != nullptr && *folder != '\0' ? folder : "/tmp",
+                  O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (copy < 0) copy = memfd_create("pipe", MFD_CLOEXEC);
+  if (copy < 0) {
+    close(pipe);
+    Fail(kDiskReadError);
+    return -1;
+  }
+  std::vector<std::uint8_t> block(BinFile::Buffer::kCapacity);
+  std::uint64_t copied = 0;
+  for (;;) {
+    const ssize_t got = read(pipe, block.data(), block.size());
+    if (got < 0 && errno == EINTR) {
+      try {
+        detail::CheckBreak();
+      } catch (...) {
+        close(pipe);
+        close(copy);
+        throw;
+      }
+      continue;
+    }
+    if (got == 0) break;
+    const auto bytes = std::span(block).first(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    if (got < 0 || !detail::WriteAt(copy, bytes, copied)) {
+      close(pipe);
+      close(copy);
+      Fail(kDiskReadError);
+      return -1;
+    }
+    copied += bytes.size();
+  }
+  close(pipe);
+  return copy;
+}
+
+// Makes `file` the open file `descriptor`, at its start, with nothing buffered.
+void Attach(BinFile& file, int descriptor, bool read_only) {
+  file.descriptor = descriptor;
+  file.read_only = read_only;
+  file.position = 0;
+  file.buffer->bytes.clear();
+  file.buffer->writing = false;
+  file.buffer->failed = false;
+  file.buffer->reads_before_reading_ahead = 0;
+  Register(file);
+}
+
+// Opens `resolved`, a name as the file system has it.
+void OpenResolved(BinFile& file, const std::string& resolved, int flags) {
+  if (IsOpen(file)) BinClose(file);
+  file.read_only = false;
+  int descriptor = -1;
+  for (;;) {
+    descriptor = open(resolved.c_str(), flags | O_CLOEXEC, 0666);
+    if (descriptor >= 0 || errno != EINTR) break;
+    // Ctrl-C or a termination while a FIFO waits for its writer.
+    detail::CheckBreak();
+  }
+  if (descriptor < 0) {
+    Fail(OpenFailureCode(errno, resolved));
+    return;
+  }
+  struct stat info {};
+  if (fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(descriptor);
+    Fail(kAccessDenied);
+    return;
+  }
+  if ((flags & O_ACCMODE) == O_RDONLY && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
+    descriptor = SpoolPipe(descriptor);
+    if (descriptor < 0) return;
+  }
+  Attach(file, descriptor, (flags & O_ACCMODE) == O_RDONLY);
+}
+
+void Open(BinFile& file, std::string_view name, int flags) {
+  OpenResolved(file, ResolveName(name), flags);
+}
+
+// Hands waiting bytes on; false when they failed now or earlier.
+bool FlushWaiting(BinFile& file) {
+  BinFile::Buffer& buffer = *file.buffer;
+  if (!buffer.Flush(file.descriptor)) buffer.failed = true;
+  const bool failed = buffer.failed;
+  buffer.failed = false;
+  return !failed;
+}
+
+// Lets go of the file's descriptor; an output that BinCreate opened is
+// dropped (a replacement leaves the old file as it was).
+void CloseDescriptor(BinFile& file) {
+  if (file.buffer->output.kind() != files::OutputKind::kNone) {
+    file.buffer->output.Abandon();
+  } else {
+    close(file.descriptor);
+  }
+  file.descriptor = -1;
+}
+
+}  // namespace
+
+BinFile::BinFile() : buffer(std::make_unique<Buffer>()) {}
+
+BinFile::~BinFile() {
+  if (!IsOpen(*this)) return;
+  Unregister(*this);
+  // A program that ended early keeps what it wrote into a new file or one
+  // written in place; an old file being replaced stays as it was.
+  buffer->Flush(descriptor);
+  buffer->StopReadingAhead();
+  CloseDescriptor(*this);
+}
+
+namespace detail {
+
+void FlushFiles() {
+  for (BinFile* file : Current().open_files) {
+    if (!file->buffer->Flush(file->descriptor)) file->buffer->failed = true;
+  }
+}
+
+Runtime::~Runtime() {
+  for (BinFile* file : open_files) file->open_files = nullptr;
+}
+
+}  // namespace detail
+
+std::string InstalledDataFolder() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  const std::string program(path, static_cast<std::size_t>(length));
+  const auto slash = program.rfind('/');
+  if (slash == std::string::npos) return {};
+  return program.substr(0, slash) + "/../share/" + kPackageName + "/";
+}
+
+bool NameExists(std::string_view name) {
+  return Exists(ResolveName(name));
+}
+
+bool SameExistingFile(std::string_view first, std::string_view second) {
+  struct stat one {
+  }, other{};
+  if (stat(ResolveName(first).c_str(), &one) != 0) return false;
+  if (stat(ResolveName(second).c_str(), &other) != 0) return false;
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadSmallFile(std::string_view name, std::size_t limit,
+                                                       bool& too_long) {
+  too_long = false;
+  // Non-blocking, so that a FIFO of that name cannot hold the program up.
+  const int descriptor = open(ResolveName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return std::nullopt;
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes(limit + 1);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = read(descriptor, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  close(descriptor);
+  too_long = done > limit;
+  bytes.resize(std::min(done, limit));
+  return bytes;
+}
+
+std::string ResolveName(std::string_view name) {
+  std::string exact(name);
+  if (exact.empty() || Exists(exact)) return exact;
+  const std::string folder = FolderOf(exact);
+  const std::string base = exact.substr(folder.size());
+  if (base.empty()) return exact;
+  DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
+  if (directory == nullptr) return exact;
+  std::string match;
+  int matches = 0;
+  while (const dirent* entry = readdir(directory)) {
+    if (strcasecmp(entry->d_name, base.c_str()) == 0) {
+      match = entry->d_name;
+      ++matches;
+    }
+  }
+  closedir(directory);
+  return matches == 1 ? folder + match : exact;
+}
+
+void BinOpen(BinFile& file, std::string_view name) {
+  Open(file, name, O_RDWR);
+}
+
+void BinOpenForReading(BinFile& file, std::string_view name) {
+  Open(file, name, O_RDONLY);
+}
+
+void BinCreate(BinFile& file, std::string_view name) {
+  if (IsOpen(file)) BinClose(file);
+  // Made afresh as careful tools make a file (see output_file.h): an old
+  // file of that name keeps its contents until BinClose, and keeps its
+  // mode, owner, ACLs and attributes; a symlink is written through.
+  const std::string resolved = ResolveName(name);
+  files::OutputFile& output = file.buffer->output;
+  const int error = output.Open(resolved, O_RDWR, [] { detail::CheckBreak(); });
+  if (error != 0) {
+    Fail(error == ENOSPC || error == EDQUOT ? kDiskWriteError : OpenFailureCode(error, resolved));
+    return;
+  }
+  Attach(file, output.descriptor(), false);
+}
+
+void BinSeek(BinFile& file, std::uint64_t position) {
+  if (!IsOpen(file)) return Fail(kFileNotOpen);
+  file.position = position;
+}
+
+void BinReadAhead(BinFile& file, std::uint64_t position, std::span<std::uint8_t> into) {
+  if (!IsOpen(file) || into.size() < BinFile::Buffer::kCapacity || !FlushWaiting(file)) return;
+  BinFile::Buffer& buffer = *file.buffer;
+  if (buffer.reads_before_reading_ahead > 0) {
+    --buffer.reads_before_reading_ahead;
+    return;
+  }
+  buffer.ReadAhead(file.descriptor, position, into);
+}
+
+void BinRead(BinFile& file, std::span<std::uint8_t> out) {
+  if (!IsOpen(file)) return Fail(kFileNotOpen);
+  BinFile::Buffer& buffer = *file.buffer;
+  if (!FlushWaiting(file)) return Fail(kDiskWriteError);
+  // A read started early is either this one, taken below, or done with.
+  if (out.size() < BinFile::Buffer::kCapacity || buffer.Holds(file.position)) {
+    buffer.StopReadingAhead();
+  }
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const std::uint64_t at = file.position + done;
+    if (!buffer.Holds(at)) {
+      if (out.size() - done >= BinFile::Buffer::kCapacity) {
+        // Big reads go straight to the caller's memory, perhaps already
+        // started there by BinReadAhead.
+        const std::span<std::uint8_t> rest = out.subspan(done);
+        if (!buffer.TakeReadAhead(at, rest) &&
+            detail::ReadAt(file.descriptor, rest, at) != rest.size()) {
+          return Fail(kDiskReadError);
+        }
+        done = out.size();
+        break;
+      }
+      buffer.bytes.resize(BinFile::Buffer::kCapacity);
+      const ssize_t got =
+          pread(file.descriptor, buffer.bytes.data(), buffer.bytes.size(), static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      buffer.bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      buffer.start = at;
+      if (got <= 0) {
+        // What could be read was taken; the position stays where the file ended.
+        file.position = at;
+        return Fail(kDiskReadError);
+      }
+    }
+    const std::size_t offset = static_cast<std::size_t>(at - buffer.start);
+    const std::size_t count = std::min(out.size() - done, buffer.bytes.size() - offset);
+    std::memcpy(out.data() + done, buffer.bytes.data() + offset, count);
+    done += count;
+  }
+  file.position += done;
+}
+
+namespace {
+
+// Makes the buffer ready to take `length` more bytes at the file's
+// position; false, with the failure code set, when the write cannot be.
+bool PrepareWrite(BinFile& file, std::size_t length) {
+  if (!IsOpen(file)) {
+    Fail(kFileNotOpen);
+    return false;
+  }
+  if (file.read_only) {
+    Fail(kAccessDenied);
+    return false;
+  }
+  BinFile::Buffer& buffer = *file.buffer;
+  if (buffer.failed) {
+    buffer.failed = false;
+    Fail(kDiskWriteError);
+    return false;
+  }
+  const std::uint64_t at = file.position;
+  const bool continues = buffer.writing && buffer.start + buffer.bytes.size() == at;
+  if (!continues) {
+    if (!buffer.Flush(file.descriptor)) {
+      Fail(kDiskWriteError);
+      return false;
+    }
+  } else if (buffer.bytes.size() + length > BinFile::Buffer::kCapacity) {
+    if (!buffer.HandOn(file.descriptor)) {
+      Fail(kDiskWriteError);
+      return false;
+    }
+  }
+  if (!buffer.writing) {
+    buffer.bytes.clear();  // bytes read ahead may be stale now
+    buffer.writing = true;
+    buffer.start = at;
+  }
+  return true;
+}
+
+// The file's position moves past `length` bytes just put in the buffer; a
+// full buffer is handed on.
+void Wrote(BinFile& file, std::size_t length) {
+  file.position += length;
+  BinFile::Buffer& buffer = *file.buffer;
+  if (buffer.bytes.size() >= BinFile::Buffer::kCapacity && !buffer.HandOn(file.descriptor)) {
+    Fail(kDiskWriteError);
+  }
+}
+
+}  // namespace
+
+void BinWrite(BinFile& file, std::span<const std::uint8_t> bytes) {
+  if (!PrepareWrite(file, bytes.size())) return;
+  file.buffer->bytes.insert(file.buffer->bytes.end(), bytes.begin(), bytes.end());
+  Wrote(file, bytes.size());
+}
+
+std::span<std::uint8_t> BinWriteRoom(BinFile& file, std::size_t length) {
+  if (!PrepareWrite(file, length)) return {};
+  detail::ByteBuffer& bytes = file.buffer->bytes;
+  const std::size_t filled = bytes.size();
+  bytes.resize(filled + length);
+  file.buffer->room_at = filled;
+  return std::span(bytes.data() + filled, length);
+}
+
+void BinWriteFilled(BinFile& file, std::size_t length) {
+  file.buffer->bytes.resize(file.buffer->room_at + length);
+  Wrote(file, length);
+}
+
+std::uint64_t BinSize(BinFile& file) {
+  if (!IsOpen(file)) {
+    Fail(kFileNotOpen);
+    return 0;
+  }
+  if (!FlushWaiting(file)) {
+    Fail(kDiskWriteError);
+    return 0;
+  }
+  struct stat info {};
+  if (fstat(file.descriptor, &info) != 0) {
+    Fail(kDiskReadError);
+    return 0;
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+void BinClose(BinFile& file) {
+  if (!IsOpen(file)) return Fail(kFileNotOpen);
+  Unregister(file);
+  bool written = FlushWaiting(file);
+  file.buffer->StopReadingAhead();
+  // Only a whole output takes an old file's place.
+  if (written && file.buffer->output.kind() != files::OutputKind::kNone) {
+    written = file.buffer->output.Commit() == 0;
+    file.descriptor = -1;
+  } else {
+    CloseDescriptor(file);
+  }
+  if (!written) Fail(kDiskWriteError);
+}
+
+}  // namespace dos

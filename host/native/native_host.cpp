@@ -1,0 +1,203 @@
+// The native host: the terminal, the window and the sound back ends behind
+// the host interface.
+#include "host/native/native_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/monotonic_clock.h"
+#include "host/sdl_library.h"
+#include "host/sound/sound.h"
+#include "host/terminal/terminal.h"
+#include "host/window/window.h"
+
+namespace host {
+namespace {
+
+// A window whose display offers no descriptor to wait on is polled this often.
+constexpr std::int64_t kWindowPollMicros = 10'000;
+
+// The display went away under the window: reported as the graphics
+// services report a failure of theirs, on a restored terminal.
+void OnDisplayLost() {
+  Terminal::RestoreNow();
+  // A restored terminal turns a line feed into CR LF itself.
+  const std::string report =
+      isatty(STDOUT_FILENO) ? "\nGraphics error: Graphics I/O error\nProgram aborted...\n"
+                            : "\r\nGraphics error: Graphics I/O error\r\nProgram aborted...\r\n";
+  [[maybe_unused]] auto ignored = write(STDOUT_FILENO, report.data(), report.size());
+}
+
+class NativeHost final : public Host {
+ public:
+  NativeHost() { Window::display_lost = &OnDisplayLost; }
+  bool ConsoleWrite(std::string_view text) override { return terminal_.Write(text); }
+  void ConsoleColours(int foreground, int background) override {
+    terminal_.Colours(foreground, background);
+  }
+  void ConsoleClear() override { terminal_.Clear(); }
+
+  void GatherInput(Input& input, bool read_keys) override {
+    if (read_keys) {
+      // A program asks for keys once it has drawn what it waits over: that
+      // is on the screen first, so that a key wait starts with the last
+      // frame shown and the keys pressed before it count as pressed before it.
+      while (window_.NextShowMoment() != INT64_MAX && terminal_.TerminationSignal() == 0) {
+        WaitUntil(window_.NextShowMoment(), input, false);
+      }
+      terminal_.ClearWake();
+      terminal_.ReadKeys(input.keys);
+    }
+    if (terminal_.TakeBreak() || break_seen_) input.break_pressed = true;
+    break_seen_ = false;
+    PumpWindow(input);
+  }
+  void LeaveKeys(std::string_view) override {}  // read from the terminal, they cannot go back
+  bool KeysTyped() override { return terminal_.InputIsTerminal() || window_.IsOpen(); }
+  int TerminationSignal() override { return terminal_.TerminationSignal(); }
+  bool InputEnded() override { return terminal_.InputEnded() && !window_.IsOpen(); }
+  std::optional<std::uint8_t> ReadStdinChar() override {
+    auto character = terminal_.ReadCookedChar();
+    if (terminal_.TakeBreak()) break_seen_ = true;  // reported by the next GatherInput
+    return character;
+  }
+
+  std::int64_t Now() override { return MonotonicMicros(); }
+
+  // Sleeps in one ppoll until the deadline, a signal, a key (when asked
+  // for), a window event or the moment a kept screen is to be shown.
+  void WaitUntil(std::int64_t deadline, Input& input, bool wake_on_input) override {
+    const std::size_t keys_before = input.keys.size();
+    for (;;) {
+      window_.ShowDue(Now());
+      if (wake_on_input) {
+        GatherInput(input, true);
+      } else {
+        terminal_.ClearWake();
+        PumpWindow(input);
+      }
+      if (terminal_.TerminationSignal() != 0) return;
+      if (wake_on_input && (input.keys.size() > keys_before || input.break_pressed)) return;
+      const std::int64_t now = Now();
+      if (now >= deadline) return;
+      std::int64_t timeout = std::min(deadline, window_.NextShowMoment()) - now;
+      if (timeout <= 0) continue;  // a screen is due
+      std::vector<pollfd> waits;
+      if (terminal_.WakeDescriptor() >= 0) waits.push_back({terminal_.WakeDescriptor(), POLLIN, 0});
+      if (wake_on_input && terminal_.KeyDescriptor() >= 0) {
+        waits.push_back({terminal_.KeyDescriptor(), POLLIN, 0});
+      }
+      if (window_.IsOpen()) {
+        if (window_.EventDescriptor() >= 0) {
+          waits.push_back({window_.EventDescriptor(), POLLIN, 0});
+        } else {
+          timeout = std::min(timeout, kWindowPollMicros);
+        }
+      }
+      const timespec span{static_cast<time_t>(timeout / 1'000'000),
+                          static_cast<long>(timeout % 1'000'000 * 1000)};
+      ppoll(waits.data(), waits.size(), &span, nullptr);
+    }
+  }
+
+  TimeOfDay LocalTime() override {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10'000'000)};
+  }
+
+  void Speaker(double hz) override {
+    // The first tone opens the device; it is timed from when the device
+    // plays, not from before it was opened.
+    if (hz == 0 && !sound_.IsOpen()) return;
+    // Opening gives up when the user breaks or ends the program meanwhile.
+    if (!sound_.Open([this] {
+          return terminal_.TerminationSignal() != 0 || break_seen_ || terminal_.BreakWaiting();
+        })) {
+      return;
+    }
+    sound_.Schedule(Now(), hz);
+  }
+
+  bool OpenDisplay(std::string_view title, const Palette& palette) override {
+    return window_.Open(title, palette);
+  }
+  void ShowScreen(const Screen& screen, const Area& changed) override {
+    // Without sound a kept screen is due at once.
+    const std::int64_t now = Now();
+    window_.Show(screen, changed, sound_.MarkAt(now), now);
+  }
+  void CloseDisplay() override { window_.Close(); }
+
+ private:
+  void PumpWindow(Input& input) {
+    switch (window_.Pump(input.keys)) {
+      case Window::Request::kNone:
+        break;
+      case Window::Request::kBreak:
+        input.break_pressed = true;
+        break;
+      case Window::Request::kClose:
+        // The user closed the program's screen, as closing its terminal
+        // would: it ends at once, as on SIGHUP.
+        terminal_.Terminate(SIGHUP);
+        break;
+    }
+  }
+
+  // SDL2 goes once the window and the sound have (they go in the order
+  // opposite to this).
+  struct SdlSession {
+    ~SdlSession() { QuitSdl(); }
+  };
+  Terminal terminal_;
+  SdlSession sdl_session_;
+  Sound sound_;
+  Window window_{[this](std::int64_t mark) { return sound_.HeardAt(mark); }};
+  bool break_seen_ = false;  // Ctrl-C met by a line read, for the next GatherInput
+};
+
+// A program started with standard input, output or error closed would
+// otherwise find its own files or pipes under those numbers.
+void OpenClosedStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != descriptor) {
+      dup2(opened, descriptor);
+      close(opened);
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Host> MakeNativeHost() {
+  return std::make_unique<NativeHost>();
+}
+
+void PrepareProcess() {
+  OpenClosedStandardDescriptors();
+}
+
+void EndBySignal(int signal_number) {
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+  _exit(128 + signal_number);  // a signal that could not end it: the shell's own code for it
+}
+
+}  // namespace host

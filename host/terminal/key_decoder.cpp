@@ -1,0 +1,173 @@
+// Escape sequences of xterm, VT220 and the Linux console, decoded by longest match.
+#include "host/terminal/key_decoder.h"
+
+#include <array>
+
+namespace keys {
+namespace {
+
+struct EscapeKey {
+  std::string_view sequence;
+  std::uint8_t scan_code;
+};
+
+// clang-format off
+constexpr std::array<EscapeKey, 41> kEscapeKeys = {{
+    // sequence      scan code
+    {"\x1b[A",       scan::kUp},
+    {"\x1b[B",       scan::kDown},
+    {"\x1b[C",       scan::kRight},
+    {"\x1b[D",       scan::kLeft},
+    {"\x1bOA",       scan::kUp},
+    {"\x1bOB",       scan::kDown},
+    {"\x1bOC",       scan::kRight},
+    {"\x1bOD",       scan::kLeft},
+    {"\x1b[H",       scan::kHome},
+    {"\x1b[F",       scan::kEnd},
+    {"\x1bOH",       scan::kHome},
+    {"\x1bOF",       scan::kEnd},
+    {"\x1b[1~",      scan::kHome},
+    {"\x1b[4~",      scan::kEnd},
+    {"\x1b[7~",      scan::kHome},
+    {"\x1b[8~",      scan::kEnd},
+    {"\x1b[2~",      scan::kInsert},
+    {"\x1b[3~",      scan::kDelete},
+    {"\x1b[5~",      scan::kPageUp},
+    {"\x1b[6~",      scan::kPageDown},
+    {"\x1bOP",       scan::kF1},
+    {"\x1bOQ",       scan::kF2},
+    {"\x1bOR",       scan::kF3},
+    {"\x1bOS",       scan::kF4},
+    {"\x1b[11~",     scan::kF1},
+    {"\x1b[12~",     scan::kF2},
+    {"\x1b[13~",     scan::kF3},
+    {"\x1b[14~",     scan::kF4},
+    {"\x1b[15~",     scan::kF5},
+    {"\x1b[17~",     scan::kF6},
+    {"\x1b[18~",     scan::kF7},
+    {"\x1b[19~",     scan::kF8},
+    {"\x1b[20~",     scan::kF9},
+    {"\x1b[21~",     scan::kF10},
+    {"\x1b[23~",     scan::kF11},
+    {"\x1b[24~",     scan::kF12},
+    {"\x1b[[A",      scan::kF1},   // Linux console
+    {"\x1b[[B",      scan::kF2},
+    {"\x1b[[C",      scan::kF3},
+    {"\x1b[[D",      scan::kF4},
+    {"\x1b[[E",      scan::kF5},
+}};
+// clang-format on
+
+bool IsPrefixOfSomeKey(std::string_view bytes) {
+  for (const auto& key : kEscapeKeys) {
+    if (key.sequence.size() > bytes.size() && key.sequence.substr(0, bytes.size()) == bytes) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const EscapeKey* Exact(std::string_view bytes) {
+  for (const auto& key : kEscapeKeys) {
+    if (key.sequence == bytes) return &key;
+  }
+  return nullptr;
+}
+
+// A control sequence "ESC [ parameters final" is complete at its final byte.
+bool IsCompleteControlSequence(std::string_view bytes) {
+  if (bytes.size() < 3 || bytes[1] != '[') return false;
+  const auto last = static_cast<unsigned char>(bytes.back());
+  return last >= 0x40 && last <= 0x7E && !(bytes.size() == 3 && last == '[');
+}
+
+bool IsIncompleteControlSequence(std::string_view bytes) {
+  if (bytes.size() == 1) return true;
+  if (bytes[1] != '[') return false;
+  if (bytes.size() == 2) return true;
+  if (bytes.size() == 3 && bytes[2] == '[') return true;  // Linux console F-keys
+  return !IsCompleteControlSequence(bytes);
+}
+
+// Modified keys ("ESC [ 1 ; 5 A", "ESC [ 3 ; 2 ~") count as the plain key.
+std::string WithoutModifier(std::string_view bytes) {
+  const auto semicolon = bytes.find(';');
+  if (semicolon == std::string_view::npos) return std::string(bytes);
+  std::string plain(bytes.substr(0, semicolon));
+  if (plain == "\x1b[1" && bytes.back() != '~') plain = "\x1b[";
+  plain += bytes.back();
+  return plain;
+}
+
+}  // namespace
+
+bool KeyDecoder::Feed(std::string_view bytes, std::string& keys) {
+  bool ctrl_c = false;
+  for (char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (pending_.empty() && byte != kEscape) {
+      Plain(byte, keys, ctrl_c);
+      continue;
+    }
+    if (!pending_.empty() && byte == kEscape) DecodePending(keys, true);
+    pending_ += static_cast<char>(byte);
+    DecodePending(keys, false);
+  }
+  return ctrl_c;
+}
+
+void KeyDecoder::Timeout(std::string& keys) {
+  if (!pending_.empty()) DecodePending(keys, true);
+}
+
+void KeyDecoder::DecodePending(std::string& keys, bool timed_out) {
+  const std::string_view bytes = pending_;
+  if (const EscapeKey* key = Exact(bytes); key != nullptr && !IsPrefixOfSomeKey(bytes)) {
+    keys += '\0';
+    keys += static_cast<char>(key->scan_code);
+    pending_.clear();
+    return;
+  }
+  if (IsCompleteControlSequence(bytes)) {
+    if (const EscapeKey* key = Exact(WithoutModifier(bytes))) {
+      keys += '\0';
+      keys += static_cast<char>(key->scan_code);
+    }
+    pending_.clear();  // a sequence of no key we know: swallowed whole
+    return;
+  }
+  if (!timed_out && (IsPrefixOfSomeKey(bytes) || IsIncompleteControlSequence(bytes))) return;
+  // Esc alone, or Esc and one character that starts no sequence (the way many
+  // terminals send Alt+key): the Esc key, then that character. Longer
+  // leftovers are broken sequences and are dropped.
+  const std::string rest = pending_.substr(1);
+  pending_.clear();
+  if (rest.size() > 1) return;
+  keys += static_cast<char>(kEscape);
+  bool ignored = false;
+  for (char c : rest) Plain(static_cast<std::uint8_t>(c), keys, ignored);
+}
+
+void KeyDecoder::Plain(std::uint8_t byte, std::string& keys, bool& ctrl_c) {
+  if (byte == 3) {
+    ctrl_c = true;
+    return;
+  }
+  if (byte == '\r' || byte == '\n') {
+    keys += static_cast<char>(kEnter);
+    return;
+  }
+  if (byte == 0x7F || byte == kBackspace) {
+    keys += static_cast<char>(kBackspace);
+    return;
+  }
+  if (byte < 0x80 || !utf8_) {
+    keys += static_cast<char>(byte);
+    return;
+  }
+  if (auto code_point = text_decoder_.Feed(byte)) {
+    if (auto dos = cp866::FromUnicode(*code_point)) keys += static_cast<char>(*dos);
+  }
+}
+
+}  // namespace keys

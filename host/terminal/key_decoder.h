@@ -1,0 +1,36 @@
+// Turns the bytes a terminal sends for keys into DOS characters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "formats/cp866.h"
+#include "host/keys.h"
+
+namespace keys {
+
+class KeyDecoder {
+ public:
+  // `utf8` tells how the terminal encodes text: UTF-8, or code page 866 bytes.
+  explicit KeyDecoder(bool utf8) : utf8_(utf8) {}
+
+  // Decodes `bytes`, appending DOS characters to `keys`. Returns true when a
+  // Ctrl-C was among them. An escape sequence may stay incomplete until the
+  // next call or until `Timeout`.
+  bool Feed(std::string_view bytes, std::string& keys);
+  // No further byte came soon after an incomplete escape sequence: a lone Esc
+  // is the Esc key; anything else pending is dropped.
+  void Timeout(std::string& keys);
+  bool EscapePending() const { return !pending_.empty(); }
+
+ private:
+  void DecodePending(std::string& keys, bool timed_out);
+  void Plain(std::uint8_t byte, std::string& keys, bool& ctrl_c);
+
+  bool utf8_;
+  std::string pending_;
+  cp866::Utf8Decoder text_decoder_;
+};
+
+}  // namespace keys

@@ -1,0 +1,48 @@
+// The nine programs: one table, read by the native main (built once per
+// row), the page, the page's native comparisons and the tests; the build
+// takes its list of programs from the names in it.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "convert/fixed_converter.h"
+#include "convert/pereliva.h"
+#include "patchers/patchers.h"
+#include "player/kolobrod.h"
+#include "viewer/glyadelo.h"
+
+namespace programs {
+
+struct Program {
+  std::string_view name;
+  void (*entry)();
+  std::string_view synopsis;
+  std::string_view summary;
+  bool asks;  // it asks the user questions
+};
+
+// clang-format off
+inline constexpr std::array<Program, 9> kPrograms = {{
+    // name      entry                                                   synopsis                summary, asks questions
+    {"KOLOBROD", player::Kolobrod,                                       "KOLOBROD",             "Plays the cartoon of the runaway bun, then waits for a key.", false},
+    {"GLYADELO", viewer::Glyadelo,                                       "GLYADELO PICTURE.BMN", "Shows a row-RLE picture (.BMN, .BMX, .BMF) until a key is pressed.", false},
+    {"PERELIVA", convert::Pereliva,                                      "PERELIVA PICTURE.BMP", "Converts a 16-colour BMP of any size to .BMN after a short dialogue.", true},
+    {"RASTRON1", [] { convert::FixedConverter(convert::kRastron1); },    "RASTRON1 PICTURE.BMP", "Converts a 256 x 400, 16-colour BMP to .BMX.", false},
+    {"RASTRON3", [] { convert::FixedConverter(convert::kRastron3); },    "RASTRON3 PICTURE.BMP", "Converts a 384 x 120, 16-colour BMP to .BMF.", false},
+    {"ITDPATCH", patchers::Itdpatch,                                     "ITDPATCH",             "Patches an Alone in the Dark 3 save (SAVE0.ITD to SAVE9.ITD) in place.", true},
+    {"KB2PATCH", patchers::Kb2patch,                                     "KB2PATCH",             "Patches the King's Bounty 2 save KB2.DAT in place.", true},
+    {"DSGPATCH", patchers::Dsgpatch,                                     "DSGPATCH",             "Writes prepared resources into a Doom save (doomsav0.dsg to doomsav5.dsg).", true},
+    {"DSGQUICK", patchers::Dsgquick,                                     "DSGQUICK",             "Writes one prepared block into a Doom save, reading its answer from standard input.", true},
+}};
+// clang-format on
+
+// The program called `name`, or nullptr.
+constexpr const Program* Find(std::string_view name) {
+  for (const Program& program : kPrograms) {
+    if (program.name == name) return &program;
+  }
+  return nullptr;
+}
+
+}  // namespace programs

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Every include names its folder from the one include root; this checks that
+# each folder reaches only into the layers beneath it (or beside it, where
+# the table says so). A row: the folder, then the prefixes its files may
+# include. A host back end reaches only into itself and the interface.
+#
+#   layers_test.sh SOURCE_ROOT
+set -euo pipefail
+cd "$1"
+
+# folder            may include
+rules=$(cat <<'TABLE'
+formats             formats/
+host                formats/ host/host.h host/keys.h host/monotonic_clock.h host/runtime_library.h host/sdl_library.h
+host/terminal       formats/ host/host.h host/keys.h host/monotonic_clock.h host/terminal/
+host/window         formats/ host/host.h host/keys.h host/runtime_library.h host/sdl_library.h host/window/
+host/sound          formats/ host/host.h host/monotonic_clock.h host/runtime_library.h host/sdl_library.h host/sound/
+host/scripted       formats/ host/host.h host/scripted/
+host/browser        formats/ host/host.h host/browser/
+host/native         formats/ host/
+dos                 formats/ host/host.h host/keys.h dos/
+player              formats/ dos/ player/
+viewer              formats/ dos/ viewer/
+convert             formats/ dos/ convert/
+patchers            formats/ dos/ patchers/
+programs            formats/ dos/ host/native/ player/ viewer/ convert/ patchers/ programs/
+tools               formats/ dos/output_file.h programs/command_line.h tools/
+tools/build         formats/ player/ tools/
+web                 dos/ host/browser/ programs/
+TABLE
+)
+
+failures=0
+while read -r folder allowed; do
+  # The files of this folder itself, not of a deeper folder with a row of its own.
+  deeper=$(awk -v f="$folder/" '$1 != substr(f, 1, length(f) - 1) && index($1 "/", f) == 1 { print $1 }' <<<"$rules")
+  while IFS= read -r file; do
+    skip=0
+    for d in $deeper; do [[ $file == "$d"/* ]] && skip=1; done
+    [ $skip -eq 1 ] && continue
+    while IFS= read -r included; do
+      ok=0
+      for prefix in $allowed; do [[ $included == "$prefix"* ]] && ok=1; done
+      if [ $ok -eq 0 ]; then
+        echo "$file includes $included, which $folder may not reach"
+        failures=$((failures + 1))
+      fi
+    done < <(grep -hoE '^#include "[^"]+"' "$file" | sed -E 's/#include "(.*)"/\1/')
+  done < <(find "$folder" -maxdepth 3 -name '*.cpp' -o -name '*.h' | sort)
+done <<<"$rules"
+
+# An include with no folder reaches nowhere the reader can see.
+bare=$(grep -rnE '^#include "[^/"]+"' --include=*.cpp --include=*.h formats host dos player viewer \
+       convert patchers programs tools web tests bench | grep -v node_modules || true)
+if [ -n "$bare" ]; then
+  echo "includes without their folder:"
+  echo "$bare"
+  failures=$((failures + 1))
+fi
+
+[ $failures -eq 0 ] && echo "every include points down its layers"
+[ $failures -eq 0 ]
