@@ -208,7 +208,7 @@ class PageSpeaker {
     this.context = null;
     this.node = null;
     this.analyser = null;
-    this.anchored = false;
+    this.timeLine = null;
     this.onState = () => {};
   }
 
@@ -223,6 +223,10 @@ class PageSpeaker {
     this.analyser.fftSize = 2048;
     this.node.connect(this.analyser);
     this.analyser.connect(this.context.destination);
+    // The audio thread renders a buffer or two ahead of what is heard; a
+    // message from here reaches it within this.
+    this.margin = Math.round(0.02 * this.context.sampleRate);
+    this.timeLine = new ToneTimeLine(this.context.sampleRate, this.margin);
     this.onState(this.context.state);
   }
 
@@ -235,30 +239,21 @@ class PageSpeaker {
     return this.node !== null && this.context.state === 'running';
   }
 
-  // How far ahead of the audio thread's clock a change is placed: the
-  // thread renders a buffer or two ahead of what is heard.
-  get leadSeconds() {
-    return 0.02 + (this.context.baseLatency || 0);
-  }
-
-  // The audio time line's context time for the program's time `ms`.
-  timeFor(ms, placing) {
-    const earliest = this.context.currentTime + this.leadSeconds;
-    if (!this.anchored || (placing && this.anchorTime + (ms - this.anchorMs) / 1000 < earliest)) {
-      // Placed afresh: at the start, and after a stall of the audio thread
-      // that left the time line behind. Never earlier: the screens already
-      // waiting keep the marks they were given.
-      this.anchored = true;
-      this.anchorMs = ms;
-      this.anchorTime = earliest;
-    }
-    return this.anchorTime + (ms - this.anchorMs) / 1000;
+  // Where a change at the program's time `ms` goes on the audio thread's
+  // frames: the clock is the frame it renders next, and a change within
+  // the margin of it may come too late for the thread.
+  place(ms) {
+    const rate = this.context.sampleRate;
+    const clock = Math.floor(this.context.currentTime * rate);
+    const lead = Math.round((this.context.baseLatency || 0) * rate);
+    return this.timeLine.place(Math.round(ms * 1000), clock, clock + this.margin, lead);
   }
 
   change(ms, hz) {
     if (!this.playing) return;
-    const frame = Math.round(this.timeFor(ms, true) * this.context.sampleRate);
-    this.node.port.postMessage({ frame, hz });
+    const placement = this.place(ms);
+    this.timeLine.take(placement, hz);
+    this.node.port.postMessage({ frame: placement.sample, hz });
   }
 
   // The context time heard now.
@@ -271,11 +266,14 @@ class PageSpeaker {
   }
 
   // A test for the screen drawn at the program's time `ms`: how many
-  // milliseconds until its sound is heard (0 or less: now).
+  // milliseconds until its sound is heard (0 or less: now). What is marked
+  // moves with the time line, as the sound does.
   dueFor(ms) {
     if (!this.playing) return () => 0;
-    const time = this.timeFor(ms, false);
-    return () => (this.playing ? (time - this.heardTime()) * 1000 : 0);
+    const mark = this.place(ms).sample - this.timeLine.moved;
+    const rate = this.context.sampleRate;
+    return () =>
+      (this.playing ? ((mark + this.timeLine.moved) / rate - this.heardTime()) * 1000 : 0);
   }
 }
 

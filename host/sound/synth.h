@@ -15,6 +15,66 @@
 
 namespace sound {
 
+// A change of the speaker's frequency (0 = silent) at a sample of the card.
+struct ToneChange {
+  std::int64_t sample;
+  double hz;
+};
+
+// The square wave itself: band-limited (PolyBLEP), its frequency changing at
+// the samples its changes name. The page's worklet (web/speaker.js) is the
+// same wave in JavaScript; a test holds the two to the same samples.
+class SquareWave {
+ public:
+  explicit SquareWave(int sample_rate) : sample_rate_(sample_rate) {}
+  // The samples from `position` on, in -1..1 times the amplitude; the
+  // changes due by each sample are taken from the front of `changes`.
+  void Render(std::span<float> out, std::int64_t position, std::deque<ToneChange>& changes);
+  bool silent() const { return hz_ == 0; }
+
+ private:
+  const int sample_rate_;
+  double hz_ = 0;
+  double phase_ = 0;
+};
+
+// The program's time line laid on the card's samples: where a change the
+// program makes at its time `micros` goes, so that the distances between
+// changes are the program's. The page's speaker (web/tone_time_line.js)
+// follows the same rules; a test holds the two to the same places.
+class TimeLine {
+ public:
+  // `margin_samples`: how far beyond the card's lead a change is placed.
+  TimeLine(int sample_rate, std::int64_t margin_samples);
+
+  struct Placement {
+    std::int64_t anchor_micros, anchor_sample, anchor_lead, sample;
+    std::int64_t moved;  // how far the time line had to move for it
+  };
+  // Where a change at `micros` goes when the card's clock reads `clock`
+  // samples, it has rendered up to `position` and asks `lead` samples
+  // ahead of playing. Changes nothing.
+  Placement Place(std::int64_t micros, std::int64_t clock, std::int64_t position,
+                  std::int64_t lead) const;
+  // A change of the speaker to `hz` at `placement`.
+  void Take(const Placement& placement, double hz);
+  // How far the time line has moved since the start, in samples: what was
+  // marked before a move is heard that much later.
+  std::int64_t moved() const { return moved_; }
+  std::int64_t last_change_sample() const { return last_change_sample_; }
+
+ private:
+  const int sample_rate_;
+  const std::int64_t margin_samples_;
+  bool anchored_ = false;
+  std::int64_t anchor_micros_ = 0;
+  std::int64_t anchor_sample_ = 0;
+  std::int64_t anchor_lead_ = 0;
+  std::int64_t last_change_sample_ = 0;
+  double scheduled_hz_ = 0;
+  std::int64_t moved_ = 0;
+};
+
 class Synth {
  public:
   // `period_samples`: how many samples the card asks for at a time.
@@ -51,34 +111,14 @@ class Synth {
   std::int64_t lead_samples() const;
 
  private:
-  struct Change {
-    std::int64_t sample;
-    double hz;
-  };
-  // Where a change at `micros` goes on the card's samples, and the time line
-  // (the program's time `anchor_micros` at sample `anchor_sample`) that
-  // placing it there keeps or sets.
-  struct Placement {
-    std::int64_t anchor_micros, anchor_sample, anchor_lead, sample;
-    std::int64_t moved;  // how far the time line had to move for it
-  };
   static constexpr std::int64_t kPlaysNow = INT64_MIN;
-  Placement Place(std::int64_t micros) const;
   std::int64_t CardClock(std::int64_t micros) const;
+  TimeLine::Placement Place(std::int64_t micros) const;
 
   const int sample_rate_;
-  const std::int64_t margin_samples_;
   mutable std::mutex mutex_;
-  std::deque<Change> changes_;
-  // The program's time line placed on the card's samples.
-  bool anchored_ = false;
-  std::int64_t anchor_micros_ = 0;
-  std::int64_t anchor_sample_ = 0;
-  std::int64_t anchor_lead_ = 0;
-  std::int64_t last_change_sample_ = 0;
-  double scheduled_hz_ = 0;
-  // How far the time line has moved since the start, in samples.
-  std::int64_t moved_ = 0;
+  std::deque<ToneChange> changes_;
+  TimeLine time_line_;
   // What the card has shown of itself: when it first asked, how far its
   // requests run ahead of a steady playing clock started then, and when
   // that lead last grew.
@@ -88,8 +128,7 @@ class Synth {
   std::int64_t lead_grown_micros_ = 0;
   // Audio thread state.
   std::int64_t position_ = 0;
-  double hz_ = 0;
-  double phase_ = 0;
+  SquareWave wave_;
 };
 
 }  // namespace sound
