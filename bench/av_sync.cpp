@@ -46,7 +46,8 @@
 #include "host/scripted/scripted_host.h"
 #include "player/frames.h"
 #include "player/script.h"
-#include "tests/kit/xvfb.h"
+#include "tests/kit/servers.h"
+#include "tests/kit/test_support.h"
 
 namespace {
 
@@ -92,28 +93,6 @@ void Stop(pid_t pid) {
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
 }
-
-// A private sound server with one null sink, "bench", whose monitor is recorded.
-class SoundServer {
- public:
-  explicit SoundServer(const std::filesystem::path& folder) : socket_(folder / "native") {
-    const std::string home = folder.string();
-    pid_ = Start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                  "--log-target=stderr",
-                  "-Lmodule-native-protocol-unix auth-anonymous=1 socket=" + socket_.string(),
-                  "-Lmodule-null-sink sink_name=bench rate=48000 channels=1"},
-                 {"HOME=" + home, "XDG_RUNTIME_DIR=" + home, "XDG_CONFIG_HOME=" + home}, -1);
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket_); ++i) SleepSeconds(0.05);
-    SleepSeconds(0.3);
-  }
-  ~SoundServer() { Stop(pid_); }
-  bool started() const { return std::filesystem::exists(socket_); }
-  std::string address() const { return "unix:" + socket_.string(); }
-
- private:
-  std::filesystem::path socket_;
-  pid_t pid_ = -1;
-};
 
 // parec on the sink's monitor: every sample, and when each read delivered them.
 class Recorder {
@@ -402,7 +381,7 @@ struct Result {
   int frames_matched = 0;
 };
 
-Result Run(const std::string& latency, const SoundServer& server,
+Result Run(const std::string& latency, const kit::SoundServer& server,
            const std::vector<host::Screen>& expected) {
   Result result;
   const bool with_sound = latency != "none";
@@ -520,15 +499,16 @@ Result Run(const std::string& latency, const SoundServer& server,
 int main(int argc, char** argv) {
   std::vector<std::string> latencies = {"unset", "30", "100", "300", "none"};
   if (argc > 1) latencies.assign(argv + 1, argv + argc);
-  char folder_name[] = "/tmp/av-sync-XXXXXX";
-  if (mkdtemp(folder_name) == nullptr) return 1;
-  const std::filesystem::path folder = folder_name;
-  bench::Xvfb xvfb("640x480x24");
+  const testing_support::TempFolder temporary;  // the sound server's home and socket
+  const std::filesystem::path folder = temporary.path();
+  kit::Xvfb xvfb("640x480x24");
   if (!xvfb.started()) {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
   }
-  SoundServer server(folder);
+  xvfb.MakeDefault();
+  // One null sink, "bench", whose monitor is recorded.
+  kit::SoundServer server(folder, "sink_name=bench rate=48000 channels=1");
   if (!server.started()) {
     std::fprintf(stderr,
                  "pulseaudio did not start (apt-get install pulseaudio pulseaudio-utils)\n");

@@ -4,7 +4,6 @@
 // from the same file and with `cat` reading it.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "bench/bmp_generator.h"
+#include "tests/kit/e2e_support.h"
 
 namespace {
 
@@ -70,54 +70,24 @@ double TimeCommand(const std::filesystem::path& folder, const std::vector<std::s
 // Runs PERELIVA in a pseudo-terminal, answering each question once it is
 // asked; the time runs from the last answer to the closing line.
 Run Pereliva(const std::filesystem::path& folder, const std::string& picture, int cut_off) {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
-  if (child < 0) return {};
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    const std::string path = std::string(BIN_DIR) + "/PERELIVA";
-    execl(path.c_str(), path.c_str(), picture.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string shown;
-  const auto wait_for = [&](const std::string& text) {
-    char bytes[4096];
-    while (shown.find(text) == std::string::npos) {
-      const ssize_t got = read(terminal, bytes, sizeof bytes);
-      if (got <= 0) return false;
-      shown.append(bytes, static_cast<std::size_t>(got));
-    }
-    return true;
-  };
-  const auto answer = [&](const std::string& prompt, const std::string& typed) {
-    if (!wait_for(prompt)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a person is slower
-    return write(terminal, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
-  };
-  Run run;
+  e2e::Process pereliva("PERELIVA", e2e::InFolder(folder, {picture}));
   const std::string side = std::to_string(kSide) + "\r";
-  bool answered = answer("3 - НЕТ", "1") && answer("ПО ГОРИЗОНТАЛИ", side) &&
-                  answer("ПО ВЕРТИКАЛИ", side) && answer("= 1 ДЫРА)", "0\r");
+  bool answered = pereliva.Answer("3 - НЕТ", "1") && pereliva.Answer("ПО ГОРИЗОНТАЛИ", side) &&
+                  pereliva.Answer("ПО ВЕРТИКАЛИ", side) && pereliva.Answer("= 1 ДЫРА)", "0\r");
   if (cut_off < 0) {
-    answered = answered && answer("ЕСЛИ ИСПОЛЬЗУЕТСЯ.", "1");
+    answered = answered && pereliva.Answer("ЕСЛИ ИСПОЛЬЗУЕТСЯ.", "1");
   } else {
-    answered = answered && answer("ЕСЛИ ИСПОЛЬЗУЕТСЯ.", "3") &&
-               answer("(В ПАСКАЛЕВСКОМ ФОРМАТЕ).", std::to_string(cut_off) + "\r");
+    answered = answered && pereliva.Answer("ЕСЛИ ИСПОЛЬЗУЕТСЯ.", "3") &&
+               pereliva.Answer("(В ПАСКАЛЕВСКОМ ФОРМАТЕ).", std::to_string(cut_off) + "\r");
   }
   const auto start = Clock::now();
-  if (answered && wait_for("ГОТОВО.")) {
+  Run run;
+  if (answered && pereliva.WaitForNext("ГОТОВО.", std::chrono::seconds(60))) {
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.peak_kilobytes = PeakSoFar(child);
+    run.peak_kilobytes = PeakSoFar(pereliva.pid());
     run.ok = true;
   }
-  wait_for("\x01");  // the rest, until the program closes the terminal
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(terminal);
-  run.ok = run.ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.ok = run.ok && pereliva.Wait(std::chrono::seconds(60)) == 0;
   return run;
 }
 

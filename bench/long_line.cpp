@@ -7,11 +7,7 @@
 //
 //   long_line            lines of 1, 10, 50 and 200 MB
 //   long_line 20         one line of 20 MB
-#include <fcntl.h>
-#include <pty.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/kit/e2e_support.h"
 
 namespace {
 
@@ -40,82 +38,39 @@ double CpuSeconds(const rusage& usage) {
 // Feeds `blanks` blanks and the answers to PERELIVA's standard input, through
 // a pipe or typed into a pseudo-terminal, and takes whatever it shows.
 Run Convert(const std::filesystem::path& folder, std::size_t blanks, bool typed) {
-  int to_program = -1, from_program = -1;
-  pid_t child = -1;
-  if (typed) {
-    winsize size{25, 80, 0, 0};
-    child = forkpty(&to_program, nullptr, nullptr, &size);
-    from_program = to_program;
-  } else {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return {};
-    child = fork();
-    if (child == 0) {
-      dup2(in[0], STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      for (const int end : {in[0], in[1], out[0], out[1]}) close(end);
-    } else {
-      close(in[0]);
-      close(out[1]);
-      to_program = in[1];
-      from_program = out[0];
-    }
-  }
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("LANG", "C.UTF-8", 1);
-    const std::string program = std::string(BIN_DIR) + "/PERELIVA";
-    execl(program.c_str(), program.c_str(), "A.BMP", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  e2e::Options options = e2e::InFolder(folder, {"A.BMP"});
+  options.pseudo_terminal = typed;
+  if (!typed) options.standard_input = std::string(blanks, ' ') + kRestOfAnswers;
   const auto start = Clock::now();
-  // A writer thread types or pipes the input; this one takes the output.
-  std::thread writer([=] {
-    const auto put = [&](std::string_view bytes) {
-      while (!bytes.empty()) {
-        const ssize_t done = write(to_program, bytes.data(), bytes.size());
-        if (done <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(done));
-      }
-    };
+  e2e::Process pereliva("PERELIVA", options);
+  // Typed: another thread types while this one takes what the program shows.
+  std::thread typist([&] {
+    if (!typed) return;
     const auto pause = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
+    // Each answer once its question has been up a while (the program drops
+    // keys typed ahead of some questions); Enter is a carriage return. A
+    // typed line keeps only its first 127 characters, so the number comes
+    // on a line of its own.
+    pause();
+    pereliva.Type("1");
+    pause();
     const std::string chunk(1 << 16, ' ');
-    if (typed) pause();
-    if (typed) {
-      // Each answer once its question has been up a while (the program
-      // drops keys typed ahead of some questions); Enter is a carriage
-      // return. A typed line keeps only its first 127 characters, so the
-      // number comes on a line of its own.
-      put("1");
-      pause();
-    }
     for (std::size_t left = blanks; left > 0;) {
       const std::size_t now = std::min(left, chunk.size());
-      put(std::string_view(chunk).substr(0, now));
+      pereliva.Type(std::string_view(chunk).substr(0, now));
       left -= now;
     }
-    if (typed) {
-      for (const char* answer : {"\r4\r", "4\r", "0\r", "1"}) {
-        put(answer);
-        pause();
-      }
-    } else {
-      put(kRestOfAnswers);
-      close(to_program);
+    for (const char* answer : {"\r4\r", "4\r", "0\r", "1"}) {
+      pereliva.Type(answer);
+      pause();
     }
   });
-  char sink[1 << 16];
-  while (read(from_program, sink, sizeof sink) > 0) {
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  writer.join();
-  close(from_program);
+  const std::optional<int> code = pereliva.Wait(std::chrono::minutes(10));
+  typist.join();
   Run run;
   run.wall = std::chrono::duration<double>(Clock::now() - start).count();
-  run.cpu = CpuSeconds(usage);
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.cpu = CpuSeconds(pereliva.usage());
+  run.ok = code == 0;
   return run;
 }
 

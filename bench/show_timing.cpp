@@ -15,7 +15,7 @@
 #include "dos/dos.h"
 #include "host/native/native_host.h"
 #include "player/kolobrod.h"
-#include "tests/kit/xvfb.h"
+#include "tests/kit/servers.h"
 
 namespace {
 
@@ -94,11 +94,12 @@ class WatchingHost final : public host::Host {
 }  // namespace
 
 int main() {
-  bench::Xvfb xvfb("1024x768x24");
+  kit::Xvfb xvfb("1024x768x24");
   if (!xvfb.started()) {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
   }
+  xvfb.MakeDefault();
   if (chdir(BIN_DIR) != 0) return 1;  // where EGAVGA.BGI is
   const auto started = std::chrono::steady_clock::now();
   int code = 0;

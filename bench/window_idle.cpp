@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/kit/xvfb.h"
+#include "tests/kit/servers.h"
 
 namespace {
 
@@ -67,11 +67,12 @@ int Threads(pid_t pid) {
 
 int main() {
   // A display of its own, large enough for the window's scale 2.
-  bench::Xvfb xvfb("1600x1200x24");
+  kit::Xvfb xvfb("1600x1200x24");
   if (!xvfb.started()) {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
   }
+  xvfb.MakeDefault();
 
   int keys[2];
   if (pipe(keys) != 0) return 1;

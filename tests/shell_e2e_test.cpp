@@ -17,6 +17,7 @@
 #include "patchers/doom_blocks.h"
 #include "tests/fixtures.h"
 #include "tests/kit/e2e_support.h"
+#include "tests/kit/servers.h"
 #include "tests/kit/test_support.h"
 
 namespace {
@@ -174,34 +175,20 @@ TEST(Shell, AFifoWithNoWriterEndsOnCtrlCOrSigterm) {
 TEST(Shell, AFrozenSoundServerHoldsNothingUp) {
   if (std::system("command -v pulseaudio >/dev/null") != 0) GTEST_SKIP() << "needs pulseaudio";
   TempFolder folder;
-  const std::string socket = (folder.path() / "native").string();
-  const pid_t server = fork();
-  if (server == 0) {
-    setenv("HOME", folder.path().c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
-    const std::string protocol = "-Lmodule-native-protocol-unix auth-anonymous=1 socket=" + socket;
-    execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-           "--use-pid-file=no", "--log-target=stderr", "--log-level=0", protocol.c_str(),
-           "-Lmodule-null-sink", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  for (int tries = 0; tries < 100 && !std::filesystem::exists(socket); ++tries) {
-    std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(std::filesystem::exists(socket));
-  kill(server, SIGSTOP);
+  kit::SoundServer server(folder.path());
+  ASSERT_TRUE(server.started());
+  kill(server.pid(), SIGSTOP);
   // Its usage text sounds a tone of 5 s.
-  const ShellRun usage = Shell(folder.path(), "PULSE_SERVER=unix:" + socket + " PERELIVA", 15s);
+  const ShellRun usage =
+      Shell(folder.path(), "PULSE_SERVER=" + server.address() + " PERELIVA", 15s);
   EXPECT_EQ(usage.status, 0);
   EXPECT_NE(usage.out.find("ПЕРЕЛИВА"), std::string::npos) << usage.out;
   e2e::Options options = e2e::InFolder(folder.path());
-  options.environment.push_back("PULSE_SERVER=unix:" + socket);
+  options.environment.push_back("PULSE_SERVER=" + server.address());
   e2e::Process pereliva("PERELIVA", options);
   ASSERT_TRUE(pereliva.WaitForOutput("BMN", 5s)) << pereliva.output();
   kill(pereliva.pid(), SIGTERM);
   EXPECT_EQ(pereliva.Wait(1s), 128 + SIGTERM);
-  kill(server, SIGKILL);
-  waitpid(server, nullptr, 0);
 }
 
 // Rows past 4 GB are read from where the answers put them: 65535 pixels

@@ -15,6 +15,7 @@
 #include "tests/cartoon_tables.h"
 #include "tests/fixtures.h"
 #include "tests/kit/e2e_support.h"
+#include "tests/kit/servers.h"
 #include "tests/kit/test_support.h"
 
 namespace {
@@ -101,28 +102,15 @@ TEST_F(GlyadeloWindow, ShowsThePicturePixelForPixelAndEndsOnAKey) {
 // The display server goes away under the window: the program reports it as
 // a graphics error and the terminal is as the shell left it.
 TEST_F(GlyadeloWindow, ALostDisplayIsAGraphicsErrorOnARestoredTerminal) {
-  int display_pipe[2];
-  ASSERT_EQ(pipe(display_pipe), 0);
-  const pid_t server = fork();
-  if (server == 0) {
-    close(display_pipe[0]);
-    const std::string descriptor = std::to_string(display_pipe[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "800x600x24",
-           "-nolisten", "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(display_pipe[1]);
-  char number[16] = {};
-  ASSERT_GT(read(display_pipe[0], number, sizeof number - 1), 0);
-  close(display_pipe[0]);
+  kit::Xvfb server("800x600x24");
+  ASSERT_TRUE(server.started());
   testing_support::WriteFile(folder_.path() / "PIC.BMX", fixtures::PictureFile());
   e2e::Options options = e2e::InFolder(folder_.path(), {"PIC.BMX"});
-  options.environment.push_back("DISPLAY=:" + std::to_string(std::atoi(number)));
+  options.environment.push_back("DISPLAY=" + server.display());
   e2e::Process viewer("GLYADELO", options);
   std::this_thread::sleep_for(1500ms);
   EXPECT_FALSE(viewer.TerminalCooked());
-  kill(server, SIGKILL);
-  waitpid(server, nullptr, 0);
+  server.Kill();
   EXPECT_EQ(viewer.Wait(10s), 1);
   EXPECT_NE(viewer.output().find("Graphics error: Graphics I/O error\r\nProgram aborted...\r\n"),
             std::string::npos)

@@ -2,10 +2,10 @@
 #include "tests/kit/e2e_support.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 namespace e2e {
@@ -88,9 +89,12 @@ Process::~Process() {
   if (terminal_ >= 0) close(terminal_);
 }
 
-void Process::Type(const std::string& bytes) {
-  if (terminal_ >= 0) [[maybe_unused]]
-    auto ignored = write(terminal_, bytes.data(), bytes.size());
+void Process::Type(std::string_view bytes) {
+  while (terminal_ >= 0 && !bytes.empty()) {
+    const ssize_t done = write(terminal_, bytes.data(), bytes.size());
+    if (done <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
 }
 
 void Process::ReadAvailable(int timeout_ms) {
@@ -144,7 +148,7 @@ std::optional<int> Process::Wait(std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
   while (!exit_code_) {
     int status = 0;
-    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    const pid_t done = wait4(pid_, &status, WNOHANG, &usage_);
     if (done == pid_) {
       exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       break;
@@ -202,8 +206,8 @@ ShellRun Shell(const std::filesystem::path& folder, const std::string& command,
     if (Clock::now() - started > limit) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      ADD_FAILURE() << "still running after " << limit.count() << " s: " << command;
-      return run;
+      throw std::runtime_error("still running after " + std::to_string(limit.count()) +
+                               " s: " + command);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

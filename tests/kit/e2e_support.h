@@ -2,11 +2,14 @@
 // with plain pipes, with a time limit, and reading X window screenshots.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace e2e {
@@ -32,8 +35,9 @@ class Process {
   Process(const std::string& program, const Options& options);
   ~Process();
 
-  // Sends bytes to the terminal (as typed).
-  void Type(const std::string& bytes);
+  // Sends bytes to the terminal (as typed), all of them; another thread may
+  // type while this one waits.
+  void Type(std::string_view bytes);
   // Reads output until `text` has appeared or the time is up; true if it did.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit);
   // The same, for text after what an earlier WaitForNext found, so that a
@@ -50,6 +54,8 @@ class Process {
   // edited by the terminal and echoed.
   bool TerminalCooked() const;
   int pid() const { return pid_; }
+  // What the program used, once Wait has seen it end.
+  const rusage& usage() const { return usage_; }
 
  private:
   void ReadAvailable(int timeout_ms);
@@ -58,6 +64,7 @@ class Process {
   std::string output_;
   std::size_t seen_ = 0;
   std::optional<int> exit_code_;
+  rusage usage_{};
 };
 
 // When the tests run as root, who may write any file, sets `options` to run
@@ -77,7 +84,8 @@ struct ShellRun {
 // Runs `command` with /bin/sh in `folder`, the programs' folder first on
 // PATH, standard input at /dev/null unless the command says otherwise;
 // standard output and error are kept in `folder`/.out and .err. A command
-// still running at `limit` is killed, and the test fails.
+// still running at `limit` is killed, and std::runtime_error thrown (a test
+// fails with it).
 ShellRun Shell(const std::filesystem::path& folder, const std::string& command,
                std::chrono::seconds limit = std::chrono::seconds(20));
 
