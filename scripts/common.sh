@@ -39,9 +39,8 @@ WEB_PACKAGES=(emscripten chromium python3)
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then WEB_PACKAGES+=(nodejs npm); fi
 
 # build_web: the page, into build-web/site, from the native build's data
-# files in build/. Debian keeps the toolchain's JavaScript modules in
-# /usr/share/nodejs.
+# files in build/ (the preset tells Debian's toolchain where its JavaScript
+# modules are).
 build_web() {
-  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
   build page
 }

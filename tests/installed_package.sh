@@ -30,7 +30,8 @@ data=$root/usr/share/bmn-tools
 empty=$work/empty
 mkdir -p "$empty"
 
-programs="KOLOBROD GLYADELO PERELIVA RASTRON1 RASTRON3 ITDPATCH KB2PATCH DSGPATCH DSGQUICK"
+# The nine, from their one table.
+programs=$(sed -nE 's/^    \{"([A-Z0-9]+)",.*/\1/p' "$(dirname "$0")/../programs/table.h" | tr '\n' ' ')
 check "package depends on SDL2, libpng and libstb" \
   sh -c "dpkg-deb -f '$deb' Depends | grep -q libsdl2-2.0-0 && dpkg-deb -f '$deb' Depends | grep -q libpng16-16 && dpkg-deb -f '$deb' Depends | grep -q libstb0"
 for program in $programs bmn2png img2bmn; do
@@ -38,6 +39,8 @@ for program in $programs bmn2png img2bmn; do
   check "manual page of $program renders without warnings" \
     sh -c "test -z \"\$(man --warnings -l '$root/usr/share/man/man1/$program.1.gz' 2>&1 >/dev/null)\""
 done
+check "manual page bmn-tools(7) renders without warnings" \
+  sh -c "test -z \"\$(man --warnings -l '$root/usr/share/man/man7/bmn-tools.7.gz' 2>&1 >/dev/null)\""
 check "driver file and sample installed" test -f "$data/EGAVGA.BGI" -a -f "$data/SAMPLE.BMN"
 for entry in glyadelo kolobrod; do
   check "desktop entry $entry is valid" desktop-file-validate "$root/usr/share/applications/bmn-tools-$entry.desktop"

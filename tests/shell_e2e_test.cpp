@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "patchers/doom_blocks.h"
+#include "programs/table.h"
 #include "tests/fixtures.h"
 #include "tests/kit/e2e_support.h"
 #include "tests/kit/servers.h"
@@ -397,9 +398,9 @@ TEST(Img2bmn, RoundTripsThroughBmn2pngAndRefusesWhatIsNoImage) {
 
 TEST(Shell, EveryProgramAnswersHelpAndVersionAndAFileNamedSo) {
   TempFolder folder;
-  for (const char* program :
-       {"KOLOBROD", "GLYADELO", "PERELIVA", "RASTRON1", "RASTRON3", "ITDPATCH", "KB2PATCH",
-        "DSGPATCH", "DSGQUICK", "bmn2png", "img2bmn"}) {
+  std::vector<std::string> names = {"bmn2png", "img2bmn"};
+  for (const programs::Program& program : programs::kPrograms) names.emplace_back(program.name);
+  for (const std::string& program : names) {
     SCOPED_TRACE(program);
     const ShellRun help = Shell(folder.path(), std::string(program) + " --help");
     EXPECT_EQ(help.status, 0);
