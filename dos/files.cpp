@@ -2,7 +2,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "dos/dos.h"
 #include "dos/output_file.h"
 #include "dos/runtime.h"
+#include "dos/spool.h"
 
 namespace dos {
 namespace {
@@ -204,49 +204,6 @@ struct BinFile::Buffer {
 
 namespace {
 
-// A pipe's bytes (a FIFO, a process substitution), copied into an unnamed
-// temporary file, so that it can be read, measured and sought in like the
-// file it stands for. -1 with the failure code set when that fails. Ctrl-C
-// or a termination while the writer takes its time ends the program as at
-// any other wait.
-int SpoolPipe(int pipe) {
-  const char* folder = std::getenv("TMPDIR");
-  int copy = open(folder != nullptr && *folder != '\0' ? folder : "/tmp",
-                  O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (copy < 0) copy = memfd_create("pipe", MFD_CLOEXEC);
-  if (copy < 0) {
-    close(pipe);
-    Fail(kDiskReadError);
-    return -1;
-  }
-  std::vector<std::uint8_t> block(BinFile::Buffer::kCapacity);
-  std::uint64_t copied = 0;
-  for (;;) {
-    const ssize_t got = read(pipe, block.data(), block.size());
-    if (got < 0 && errno == EINTR) {
-      try {
-        detail::CheckBreak();
-      } catch (...) {
-        close(pipe);
-        close(copy);
-        throw;
-      }
-      continue;
-    }
-    if (got == 0) break;
-    const auto bytes = std::span(block).first(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-    if (got < 0 || !detail::WriteAt(copy, bytes, copied)) {
-      close(pipe);
-      close(copy);
-      Fail(kDiskReadError);
-      return -1;
-    }
-    copied += bytes.size();
-  }
-  close(pipe);
-  return copy;
-}
-
 // Makes `file` the open file `descriptor`, at its start, with nothing buffered.
 void Attach(BinFile& file, int descriptor, bool read_only) {
   file.descriptor = descriptor;
@@ -281,8 +238,11 @@ void OpenResolved(BinFile& file, const std::string& resolved, int flags) {
     return;
   }
   if ((flags & O_ACCMODE) == O_RDONLY && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
-    descriptor = SpoolPipe(descriptor);
-    if (descriptor < 0) return;
+    // A FIFO or a process substitution is read as the file it stands for;
+    // Ctrl-C or a termination while its writer takes its time ends the
+    // program as at any other wait.
+    descriptor = files::SpoolPipe(descriptor, [] { detail::CheckBreak(); });
+    if (descriptor < 0) return Fail(kDiskReadError);
   }
   Attach(file, descriptor, (flags & O_ACCMODE) == O_RDONLY);
 }
