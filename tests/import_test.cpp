@@ -1,111 +1,399 @@
-// img2bmn's importer: images of every kind come in with their colours, and
-// what is no image (or claims more than it holds) is refused.
+// img2bmn's importer: real files of every format it reads come in as the
+// desktop shows them (ImageMagick writes them here from one lopsided
+// picture), what is no such image or not whole is refused in words, greys
+// stay grey, dithered regions keep their colour at least as well as
+// ImageMagick's remap, and fitting averages in linear light.
 #include "tools/import.h"
 
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "formats/palette.h"
+#include "formats/row_rle.h"
 #include "tests/fixtures.h"
+#include "tests/kit/test_support.h"
 #include "tools/export.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+using testing_support::Bytes;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
 
-void Append(void* context, void* data, int size) {
-  auto& out = *static_cast<Bytes*>(context);
-  out.insert(out.end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+bool HaveImageMagick() {
+  return std::system("command -v convert >/dev/null 2>&1") == 0;
 }
 
-// An RGBA PNG of `rgba` (4 bytes a pixel), as any program writes one.
-Bytes TrueColourPng(int width, int height, const Bytes& rgba) {
-  Bytes png;
-  stbi_write_png_to_func(&Append, &png, width, height, 4, rgba.data(), width * 4);
-  return png;
+// A screen colour for every cell, no two corners alike.
+int Lopsided(int x, int y) {
+  return (x * 5 + y * 3 + x * y) % 16;
 }
 
-Bytes Rgba(int colour, int alpha = 255) {
-  const palette::Rgb& c = palette::kStandardPalette[colour];
-  return {c.red, c.green, c.blue, static_cast<std::uint8_t>(alpha)};
-}
-
-Bytes Repeat(const std::vector<Bytes>& pixels, int times) {
-  Bytes out;
-  for (int i = 0; i < times; ++i) {
-    for (const Bytes& p : pixels) out.insert(out.end(), p.begin(), p.end());
+// A PPM of `width` x `height` cells of `cell` pixels each, in the screen
+// colours Lopsided gives, for ImageMagick to write in other formats.
+Bytes Ppm(int width, int height, int cell) {
+  const std::string header =
+      "P6\n" + std::to_string(width * cell) + " " + std::to_string(height * cell) + "\n255\n";
+  Bytes file(header.begin(), header.end());
+  for (int y = 0; y < height * cell; ++y) {
+    for (int x = 0; x < width * cell; ++x) {
+      const palette::Rgb& c = palette::kStandardPalette[Lopsided(x / cell, y / cell)];
+      file.insert(file.end(), {c.red, c.green, c.blue});
+    }
   }
-  return out;
+  return file;
 }
 
-std::vector<std::uint8_t> Imported(const Bytes& file, int& width, int& height) {
+viewer::Rgba Decode(const Bytes& file, const viewer::Box* fit = nullptr) {
   viewer::Rgba image;
   std::string why;
-  EXPECT_TRUE(viewer::DecodeImage(file, image, why)) << why;
-  width = image.width;
-  height = image.height;
-  return viewer::ScreenColours(image, false);
+  EXPECT_TRUE(viewer::DecodeImage(file, fit, image, why)) << why;
+  return image;
 }
 
-TEST(Import, ImagesOfEveryKindComeInWithTheirColours) {
-  // A 4-bit BMP whose palette lists the screen colours sorted by value, as
-  // ImageMagick writes it: each index is its palette entry's colour.
-  const std::uint8_t sorted[16] = {0, 1, 4, 5, 2, 3, 6, 8, 9, 12, 13, 10, 11, 14, 7, 15};
-  // Rows of 3 bytes padded to 4, as the format has them.
-  Bytes bmp = fixtures::BmpFile(5, 2, 1, [](int x, int row) { return (x + row * 5) % 16; });
-  for (int i = 0; i < 16; ++i) {
-    const palette::Rgb& c = palette::kStandardPalette[sorted[i]];
-    bmp[54 + i * 4] = c.blue;
-    bmp[55 + i * 4] = c.green;
-    bmp[56 + i * 4] = c.red;
+// The colour of the cell centres.
+std::vector<int> Cells(const viewer::Rgba& image, int width, int height) {
+  const std::vector<std::uint8_t> colours = viewer::ScreenColours(image, false);
+  std::vector<int> cells;
+  const int cell = image.width / width;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      cells.push_back(
+          colours[std::size_t(y * cell + cell / 2) * image.width + x * cell + cell / 2]);
+    }
   }
-  bmp[26] = 1;   // planes, as every writer sets it (the fixture leaves it out)
-  bmp[46] = 16;  // colours used
-  viewer::Pixels indexed{3, 2, {1, 2, 3, 14, 15, 0}};
+  return cells;
+}
+
+std::vector<int> ExpectedCells(int width, int height) {
+  std::vector<int> cells;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) cells.push_back(Lopsided(x, y));
+  }
+  return cells;
+}
+
+int Convert(const std::string& arguments) {
+  return std::system(("convert " + arguments + " 2>/dev/null").c_str());
+}
+
+TEST(Import, RealFilesOfEveryFormatComeInWithTheirColours) {
+  if (!HaveImageMagick()) GTEST_SKIP() << "needs ImageMagick's convert";
+  TempFolder folder;
+  WriteFile("cells.ppm", Ppm(9, 7, 8));
   const struct {
     const char* what;
-    Bytes file;
-    int width, height;
-    std::vector<std::uint8_t> colours;  // rows from the top
+    const char* convert;  // cells.ppm to the file
   } cases[] = {
-      {"indexed PNG in the screen colours", viewer::EncodePng(indexed), 3, 2, {1, 2, 3, 14, 15, 0}},
-      {"BMP with its own palette order",
-       bmp,
-       5,
-       2,
-       // The BMP's first row is the bottom one.
-       {sorted[5], sorted[6], sorted[7], sorted[8], sorted[9], sorted[0], sorted[1], sorted[2],
-        sorted[3], sorted[4]}},
-      {"true colour, odd width",
-       TrueColourPng(7, 1, Repeat({Rgba(9), Rgba(6)}, 4)),
-       7,
-       1,
-       {9, 6, 9, 6, 9, 6, 9}},
-      {"near colours",
-       TrueColourPng(3, 1, Bytes{250, 250, 90, 255, 100, 100, 100, 255, 170, 80, 10, 255}),
-       3,
-       1,
-       {14, 8, 6}},
-      {"transparency over black",
-       TrueColourPng(3, 1, Repeat({Rgba(15, 0), Rgba(12), Rgba(15, 0)}, 1)),
-       3,
-       1,
-       {0, 12, 0}},
-      {"1 x 1", TrueColourPng(1, 1, Rgba(13)), 1, 1, {13}},
-      {"the largest width", TrueColourPng(65535, 1, Repeat({Rgba(10)}, 65535)), 65535, 1,
-       std::vector<std::uint8_t>(65535, 10)},
+      {"PNG, true colour", "cells.ppm PNG24:f.png"},
+      {"PNG, indexed", "cells.ppm PNG8:f.png"},
+      {"PNG, 16 bits a channel", "cells.ppm -depth 16 PNG48:f.png"},
+      {"PNG, interlaced", "cells.ppm -interlace PNG PNG24:f.png"},
+      {"PNG, with alpha", "cells.ppm -alpha set PNG32:f.png"},
+      {"JPEG", "cells.ppm -quality 100 f.jpg"},
+      {"JPEG, progressive", "cells.ppm -quality 100 -interlace JPEG f.jpg"},
+      {"GIF", "cells.ppm f.gif"},
+      {"BMP, 24 bits", "cells.ppm BMP3:f.bmp"},
+      {"BMP, 4 bits", "cells.ppm -colors 16 BMP3:f.bmp"},
+      {"BMP, 8 bits run-length", "cells.ppm -colors 16 -type Palette -compress RLE BMP3:f.bmp"},
+      {"BMP, 32 bits with bit masks", "cells.ppm -alpha set -define bmp:format=bmp4 BMP:f.bmp"},
+      {"BMP, OS/2 header", "cells.ppm -colors 16 BMP2:f.bmp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    int width = 0, height = 0;
-    const auto colours = Imported(c.file, width, height);
-    EXPECT_EQ(width, c.width);
-    EXPECT_EQ(height, c.height);
-    EXPECT_EQ(colours, c.colours);
+    for (const char* name : {"f.png", "f.jpg", "f.gif", "f.bmp"}) fs::remove(name);
+    ASSERT_EQ(Convert(c.convert), 0);
+    Bytes file;
+    for (const char* name : {"f.png", "f.jpg", "f.gif", "f.bmp"}) {
+      if (fs::exists(name)) file = ReadFile(name);
+    }
+    const viewer::Rgba image = Decode(file);
+    ASSERT_EQ(image.width, 72);
+    ASSERT_EQ(image.height, 56);
+    EXPECT_EQ(Cells(image, 9, 7), ExpectedCells(9, 7));
+  }
+}
+
+// An Exif segment saying how the picture is turned, put after a JPEG's start.
+Bytes WithOrientation(const Bytes& jpeg, int orientation) {
+  const Bytes tiff = {'I',
+                      'I',
+                      42,
+                      0,
+                      8,
+                      0,
+                      0,
+                      0,  // little-endian, the directory at 8
+                      1,
+                      0,  // one entry:
+                      0x12,
+                      0x01,
+                      3,
+                      0,
+                      1,
+                      0,
+                      0,
+                      0,  // orientation, a short
+                      static_cast<std::uint8_t>(orientation),
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0};  // no next directory
+  Bytes segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  segment.insert(segment.end(), tiff.begin(), tiff.end());
+  segment[3] = static_cast<std::uint8_t>(segment.size() - 2);
+  Bytes turned(jpeg.begin(), jpeg.begin() + 2);
+  turned.insert(turned.end(), segment.begin(), segment.end());
+  turned.insert(turned.end(), jpeg.begin() + 2, jpeg.end());
+  return turned;
+}
+
+// A GIF of one-colour images on a `width` x `height` screen whose palette
+// is the screen colours, its background `background`; each image's data
+// written uncompressed (a clear code before the dictionary would grow).
+struct GifTile {
+  int left, top, width, height, colour, delay;
+};
+Bytes Gif(int width, int height, int background, const std::vector<GifTile>& tiles) {
+  const auto put16 = [](Bytes& out, int value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+  };
+  Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
+  put16(gif, width);
+  put16(gif, height);
+  gif.insert(gif.end(), {0xF3, static_cast<std::uint8_t>(background), 0});  // 16 colours
+  for (const palette::Rgb& c : palette::kStandardPalette)
+    gif.insert(gif.end(), {c.red, c.green, c.blue});
+  for (const GifTile& tile : tiles) {
+    gif.insert(gif.end(), {0x21, 0xF9, 4, 0x04});  // drawn over what was there
+    put16(gif, tile.delay);
+    gif.insert(gif.end(), {0, 0});
+    gif.push_back(',');
+    put16(gif, tile.left);
+    put16(gif, tile.top);
+    put16(gif, tile.width);
+    put16(gif, tile.height);
+    gif.push_back(0);
+    // Codes of 5 bits (code size 4): 16 is clear, 17 the end.
+    std::vector<int> codes = {16};
+    for (int i = 0, since_clear = 0; i < tile.width * tile.height; ++i) {
+      if (since_clear == 14) {
+        codes.push_back(16);
+        since_clear = 0;
+      }
+      codes.push_back(tile.colour);
+      ++since_clear;
+    }
+    codes.push_back(17);
+    Bytes data;
+    int bits = 0, filled = 0;
+    for (const int code : codes) {
+      bits |= code << filled;
+      filled += 5;
+      while (filled >= 8) {
+        data.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+        bits >>= 8;
+        filled -= 8;
+      }
+    }
+    if (filled > 0) data.push_back(static_cast<std::uint8_t>(bits));
+    gif.push_back(4);
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+      const std::size_t length = std::min<std::size_t>(255, data.size() - at);
+      gif.push_back(static_cast<std::uint8_t>(length));
+      gif.insert(gif.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                 data.begin() + static_cast<std::ptrdiff_t>(at + length));
+    }
+    gif.push_back(0);
+  }
+  gif.push_back(';');
+  return gif;
+}
+
+// A photo turned by its Exif orientation comes in upright; a GIF comes in as
+// it is first seen: its images up to the first delay, the logical screen's
+// background where none draws, an image reaching past the screen clipped;
+// a picture larger than its box is fitted.
+TEST(Import, PhotosUprightGifsAsFirstSeenAndFitted) {
+  if (!HaveImageMagick()) GTEST_SKIP() << "needs ImageMagick's convert";
+  TempFolder folder;
+  WriteFile("cells.ppm", Ppm(9, 7, 8));
+  ASSERT_EQ(Convert("cells.ppm -quality 100 f.jpg"), 0);
+  // 6: the camera was turned a quarter to the right; the top row is the right column.
+  const viewer::Rgba turned = Decode(WithOrientation(ReadFile("f.jpg"), 6));
+  ASSERT_EQ(turned.width, 56);
+  ASSERT_EQ(turned.height, 72);
+  const std::vector<int> cells = Cells(turned, 7, 9);
+  for (int y = 0; y < 9; ++y) {
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(cells[y * 7 + x], Lopsided(y, 6 - x)) << x << " " << y;
+  }
+
+  // Four tiles with no delay between them, then a frame shown later; the
+  // screen is 20 x 12, its background LightCyan; the second tile reaches
+  // past the screen's right edge.
+  const Bytes tiles = Gif(20, 12, rle::LightCyan,
+                          {{0, 0, 6, 6, rle::Red, 0},
+                           {15, 0, 9, 6, rle::Blue, 0},
+                           {0, 6, 6, 6, rle::Green, 50},
+                           {0, 0, 20, 12, rle::Yellow, 50}});
+  const viewer::Rgba gif = Decode(tiles);
+  ASSERT_EQ(gif.width, 20);
+  ASSERT_EQ(gif.height, 12);
+  const std::vector<std::uint8_t> shown = viewer::ScreenColours(gif, false);
+  const auto at = [&](int x, int y) { return int(shown[std::size_t(y) * 20 + x]); };
+  EXPECT_EQ(at(2, 2), rle::Red);
+  EXPECT_EQ(at(17, 2), rle::Blue);  // clipped at the screen's edge, not refused
+  EXPECT_EQ(at(2, 8), rle::Green);
+  EXPECT_EQ(at(10, 8), rle::LightCyan);  // no image draws there before the first delay
+
+  // A 400 x 300 picture into the screen stays as it is; 1600 x 1200 is
+  // fitted to 640 x 480, 1200 x 1600 to 360 x 480, a JPEG already while decoded.
+  ASSERT_EQ(Convert("-size 1600x1200 xc:'rgb(0,170,170)' -quality 95 big.jpg"), 0);
+  ASSERT_EQ(Convert("-size 1200x1600 xc:'rgb(0,170,170)' PNG24:tall.png"), 0);
+  for (const auto& [name, width, height] :
+       {std::tuple{"big.jpg", 640, 480}, std::tuple{"tall.png", 360, 480}}) {
+    const viewer::Rgba fitted = Decode(ReadFile(name), &viewer::kScreenBox);
+    EXPECT_EQ(fitted.width, width) << name;
+    EXPECT_EQ(fitted.height, height) << name;
+    EXPECT_EQ(viewer::ScreenColours(fitted, false)[0], rle::Cyan) << name;
+  }
+}
+
+TEST(Import, FittingKeepsTheShapeAndAveragesInLinearLight) {
+  const struct {
+    int width, height;
+    viewer::Box box, expected;
+  } sizes[] = {
+      {640, 480, viewer::kScreenBox, {640, 480}},
+      {400, 300, viewer::kScreenBox, {400, 300}},
+      {4000, 3000, viewer::kScreenBox, {640, 480}},
+      {3000, 4000, viewer::kScreenBox, {360, 480}},
+      {22500, 33300, viewer::kScreenBox, {324, 480}},
+      {100000, 10, viewer::kScreenBox, {640, 1}},
+      {300, 200, {100, 100}, {100, 67}},
+  };
+  for (const auto& s : sizes) {
+    const viewer::Box fitted = viewer::FittedSize(s.width, s.height, s.box);
+    EXPECT_EQ(fitted.width, s.expected.width) << s.width << " x " << s.height;
+    EXPECT_EQ(fitted.height, s.expected.height) << s.width << " x " << s.height;
+  }
+  // Black and white pixels halve to the grey that gives half the light:
+  // 188, not the 128 halfway between their numbers.
+  viewer::Rgba checker{4, 2, {}};
+  for (int i = 0; i < 8; ++i) {
+    const std::uint8_t value = (i + i / 4) % 2 ? 255 : 0;
+    checker.bytes.insert(checker.bytes.end(), {value, value, value, 255});
+  }
+  const viewer::Rgba half = viewer::FitImage(checker, {2, 1});
+  ASSERT_EQ(half.bytes.size(), 8u);
+  EXPECT_EQ(half.bytes, (Bytes{188, 188, 188, 255, 188, 188, 188, 255}));
+}
+
+// Colours in linear light and OKLab, for measuring regions.
+double Linear(std::uint8_t value) {
+  const double srgb = value / 255.0;
+  return srgb <= 0.04045 ? srgb / 12.92 : std::pow((srgb + 0.055) / 1.055, 2.4);
+}
+std::array<double, 3> OkLab(const std::array<double, 3>& c) {
+  const double l = std::cbrt(0.4122214708 * c[0] + 0.5363325363 * c[1] + 0.0514459929 * c[2]);
+  const double m = std::cbrt(0.2119034982 * c[0] + 0.6806995451 * c[1] + 0.1073969566 * c[2]);
+  const double s = std::cbrt(0.0883024619 * c[0] + 0.2817188376 * c[1] + 0.6299787005 * c[2]);
+  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+          1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+          0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+// The worst 16 x 16 region of `got` against `wanted`: the distance of their
+// mean colours in OKLab, x 100 (1 is about a just noticeable difference).
+double WorstRegion(const viewer::Rgba& wanted, const viewer::Rgba& got) {
+  double worst = 0;
+  for (int top = 0; top + 16 <= wanted.height; top += 16) {
+    for (int left = 0; left + 16 <= wanted.width; left += 16) {
+      std::array<double, 3> a{}, b{};
+      for (int y = top; y < top + 16; ++y) {
+        for (int x = left; x < left + 16; ++x) {
+          const std::size_t i = (std::size_t(y) * wanted.width + x) * 4;
+          for (int c = 0; c < 3; ++c) {
+            a[c] += Linear(wanted.bytes[i + c]) / 256;
+            b[c] += Linear(got.bytes[i + c]) / 256;
+          }
+        }
+      }
+      const auto la = OkLab(a), lb = OkLab(b);
+      worst = std::max(worst, 100 * std::hypot(la[0] - lb[0], la[1] - lb[1], la[2] - lb[2]));
+    }
+  }
+  return worst;
+}
+
+viewer::Rgba InScreenColours(const viewer::Rgba& image, const std::vector<std::uint8_t>& colours) {
+  viewer::Rgba shown = image;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const palette::Rgb& c = palette::kStandardPalette[colours[i]];
+    shown.bytes[i * 4] = c.red;
+    shown.bytes[i * 4 + 1] = c.green;
+    shown.bytes[i * 4 + 2] = c.blue;
+  }
+  return shown;
+}
+
+// A grey is one of the four greys, plain or dithered, whatever its level
+// (125 to 131 among them, which lie nearer cyan than any grey); dithering
+// keeps every region's colour at least as well as ImageMagick's remap to
+// the same colours does, with no region far off.
+TEST(Import, GreysStayGreyAndDitheredRegionsKeepTheirColour) {
+  viewer::Rgba ramp{256, 64, {}};
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const auto level = static_cast<std::uint8_t>(x);
+      ramp.bytes.insert(ramp.bytes.end(), {level, level, level, 255});
+    }
+  }
+  for (const bool dither : {false, true}) {
+    for (const std::uint8_t colour : viewer::ScreenColours(ramp, dither)) {
+      ASSERT_TRUE(colour == rle::Black || colour == rle::DarkGray || colour == rle::LightGray ||
+                  colour == rle::White)
+          << int(colour) << (dither ? " dithered" : "");
+    }
+  }
+  if (!HaveImageMagick()) GTEST_SKIP() << "the comparison needs ImageMagick's convert";
+  TempFolder folder;
+  std::string palette = "-size 16x1 xc:black";
+  for (int i = 0; i < 16; ++i) {
+    const palette::Rgb& c = palette::kStandardPalette[i];
+    palette += " -fill 'rgb(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
+               std::to_string(c.blue) + ")' -draw 'point " + std::to_string(i) + ",0'";
+  }
+  ASSERT_EQ(Convert(palette + " screen.png"), 0);
+  for (const char* picture :
+       {"-size 320x240 -seed 3 plasma:fractal -blur 0x2",
+        "-size 320x240 'gradient:#3070d0-#e8d090'",
+        "-size 320x240 -seed 7 plasma:fractal -blur 0x3 -colorspace Gray",
+        "-size 320x240 'xc:#1a2b6c' -fill none -stroke white -strokewidth 16 -draw 'circle "
+        "160,120 160,30' -stroke none -fill '#d83020' -draw 'polygon 150,170 170,170 160,60'"}) {
+    SCOPED_TRACE(picture);
+    ASSERT_EQ(Convert(std::string(picture) + " -depth 8 PNG24:source.png"), 0);
+    ASSERT_EQ(Convert("source.png -dither FloydSteinberg -remap screen.png PNG24:theirs.png"), 0);
+    const viewer::Rgba source = Decode(ReadFile("source.png"));
+    const double ours =
+        WorstRegion(source, InScreenColours(source, viewer::ScreenColours(source, true)));
+    const double theirs = WorstRegion(source, Decode(ReadFile("theirs.png")));
+    EXPECT_LE(ours, theirs);
+    EXPECT_LT(ours, 15);
   }
 }
 
@@ -114,34 +402,60 @@ TEST(Import, RowsAreWrittenBottomFirstAsMaximalRuns) {
   EXPECT_EQ(viewer::EncodeRows(colours, 3, 2), (Bytes{0x00, 0x02, 0x02, 0x13, 0x00, 0x01, 0x21}));
 }
 
-TEST(Import, WhatIsNoImageIsRefused) {
-  const Bytes png = TrueColourPng(64, 64, Repeat({Rgba(4)}, 64 * 64));
-  Bytes truncated(png.begin(), png.begin() + png.size() / 2);
-  // A PNG header that claims 60000 x 60000 pixels with a few bytes of data.
-  Bytes lying(png.begin(), png.begin() + 60);
+// Refusals name what is wrong, at once: no decoder sees a file that is not
+// whole, or whose header claims more than is decoded.
+TEST(Import, WhatIsNoImageOrNotWholeIsRefusedInWords) {
+  viewer::Pixels tiny{3, 2, {1, 2, 3, 14, 15, 0}};
+  const Bytes png = viewer::EncodePng(tiny);
+  Bytes lying_png = png;  // IHDR: 60000 x 60000
   for (int i : {16, 20}) {
-    lying[i] = 0;
-    lying[i + 1] = 0;
-    lying[i + 2] = 0xEA;
-    lying[i + 3] = 0x60;
+    lying_png[i] = 0;
+    lying_png[i + 1] = 0;
+    lying_png[i + 2] = 0xEA;
+    lying_png[i + 3] = 0x60;
   }
+  Bytes lying_gif = {'G', 'I', 'F', '8',  '9',  'a',  0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0, ',', 0,
+                     0,   0,   0,   0xFF, 0xFF, 0xFF, 0xFF, 0,    2,    2,    0x4C, 0x01, 0, ';'};
+  // A baseline JPEG's frame header claiming 16384 x 16384, with a few bytes
+  // of picture data.
+  Bytes lying_jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x40, 0,  0x40, 0,    1,    1,    0x11, 0,
+                      0xFF, 0xDA, 0,    8,    1, 1,  0, 0,    63, 0,    0x12, 0x34, 0xFF, 0xD9};
+  Bytes bmp = fixtures::BmpFile(20, 10, 2, [](int x, int y) { return (x + y) % 16; });
   const struct {
     const char* what;
     Bytes file;
+    const char* words;
   } cases[] = {
-      {"empty", {}},
-      {"truncated", truncated},
-      {"not an image", Bytes(5000, 0x42)},
-      {"a header that lies about its size", lying},
-      {"wider than a row can be", TrueColourPng(65536, 1, Repeat({Rgba(1)}, 65536))},
+      {"empty", {}, "an empty file"},
+      {"text", Bytes(500, 'x'), "not a picture img2bmn reads (PNG, JPEG, GIF or BMP)"},
+      {"a TIFF", Bytes{'I', 'I', '*', 0, 8, 0, 0, 0},
+       "a picture in TIFF, which img2bmn does not read"},
+      {"a Photoshop file", Bytes{'8', 'B', 'P', 'S', 0, 1}, "a picture in Photoshop"},
+      {"a PNM", Bytes{'P', '6', '\n', '1', ' ', '1', '\n'}, "a picture in PNM"},
+      {"a PNG cut short", Bytes(png.begin(), png.end() - 13), "truncated"},
+      {"a BMP cut short", Bytes(bmp.begin(), bmp.end() - 7), "truncated: the BMP ends"},
+      {"a JPEG cut short", Bytes(lying_jpeg.begin(), lying_jpeg.end() - 2), "truncated"},
+      {"a GIF cut short", Bytes(lying_gif.begin(), lying_gif.end() - 1), "truncated"},
+      {"a PNG claiming 60000 x 60000", lying_png, "too large: 60000 x 60000 pixels"},
+      {"a GIF claiming 65535 x 65535", lying_gif, "too large: 65535 x 65535 pixels"},
+      {"a JPEG claiming 16384 x 16384", lying_jpeg, "far too short for its 16384 x 16384"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     viewer::Rgba image;
     std::string why;
-    EXPECT_FALSE(viewer::DecodeImage(c.file, image, why));
-    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(viewer::DecodeImage(c.file, &viewer::kScreenBox, image, why));
+    EXPECT_NE(why.find(c.words), std::string::npos) << why;
   }
+  // Kept at its own size, a picture wider than a row-RLE row is refused.
+  const Bytes wide =
+      viewer::EncodePng(viewer::Pixels{65536, 1, std::vector<std::uint8_t>(65536, 1)});
+  viewer::Rgba image;
+  std::string why;
+  EXPECT_FALSE(viewer::DecodeImage(wide, nullptr, image, why));
+  EXPECT_NE(why.find("at most 65535 on a side"), std::string::npos) << why;
+  EXPECT_TRUE(viewer::DecodeImage(wide, &viewer::kScreenBox, image, why)) << why;
+  EXPECT_EQ(image.width, 640);
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ mkdir -p "$empty"
 
 # The nine, from their one table.
 programs=$(sed -nE 's/^    \{"([A-Z0-9]+)",.*/\1/p' "$(dirname "$0")/../programs/table.h" | tr '\n' ' ')
-check "package depends on SDL2, libpng and libstb" \
-  sh -c "dpkg-deb -f '$deb' Depends | grep -q libsdl2-2.0-0 && dpkg-deb -f '$deb' Depends | grep -q libpng16-16 && dpkg-deb -f '$deb' Depends | grep -q libstb0"
+check "package depends on SDL2, libpng and GdkPixbuf" \
+  sh -c "dpkg-deb -f '$deb' Depends | grep -q libsdl2-2.0-0 && dpkg-deb -f '$deb' Depends | grep -q libpng16-16 && dpkg-deb -f '$deb' Depends | grep -q libgdk-pixbuf-2.0-0"
 for program in $programs bmn2png img2bmn; do
   check "$program installed and answers --version" sh -c "cd '$empty' && '$bin/$program' --version | grep -q '^$program '"
   check "manual page of $program renders without warnings" \

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "formats/row_rle.h"
 #include "patchers/doom_blocks.h"
 #include "programs/table.h"
 #include "tests/fixtures.h"
@@ -394,6 +395,70 @@ TEST(Img2bmn, RoundTripsThroughBmn2pngAndRefusesWhatIsNoImage) {
   EXPECT_EQ(Shell(folder.path(), "img2bmn").status, 2);
   EXPECT_EQ(Shell(folder.path(), "img2bmn --help").out.rfind("Usage: img2bmn", 0), 0u);
   EXPECT_EQ(Shell(folder.path(), "img2bmn --version").out.rfind("img2bmn ", 0), 0u);
+}
+
+// The two tools take options the GNU way and read pipes both ways; a
+// thumbnail of a dithered picture averages it.
+TEST(Tools, OptionsTheGnuWayPipesAndAveragedThumbnails) {
+  TempFolder folder;
+  WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());  // 256 x 400
+  ASSERT_EQ(Shell(folder.path(), "bmn2png --crop PIC.BMX back.png").status, 0);
+  const struct {
+    const char* command;
+    const char* first_line;  // of standard error; then "Try '...' for more information."
+  } wrong[] = {
+      {"img2bmn", "img2bmn: missing image operand"},
+      {"img2bmn -o", "img2bmn: option requires an argument -- 'o'"},
+      {"img2bmn --output", "img2bmn: option '--output' requires an argument"},
+      {"img2bmn --frobnicate back.png", "img2bmn: unrecognized option '--frobnicate'"},
+      {"img2bmn back.png more.png", "img2bmn: extra operand 'more.png'"},
+      {"img2bmn --size 0x5 back.png",
+       "img2bmn: invalid size '0x5': it is W x H, or N, from 1 to 65535"},
+      {"bmn2png", "bmn2png: missing picture operand"},
+      {"bmn2png -s", "bmn2png: option requires an argument -- 's'"},
+      {"bmn2png --crop --bmp --frob PIC.BMX", "bmn2png: unrecognized option '--frob'"},
+      {"bmn2png PIC.BMX a.png b.png", "bmn2png: extra operand 'b.png'"},
+      {"bmn2png -o a.png PIC.BMX b.png", "bmn2png: extra operand 'b.png'"},
+  };
+  for (const auto& w : wrong) {
+    const ShellRun run = Shell(folder.path(), w.command);
+    EXPECT_EQ(run.status, 2) << w.command;
+    const std::string program = std::string(w.command).substr(0, 7);
+    EXPECT_EQ(run.err,
+              std::string(w.first_line) + "\nTry '" + program + " --help' for more information.\n")
+        << w.command;
+  }
+  // The same output every way it can be named, and through a pipe both ways.
+  for (const char* command :
+       {"img2bmn --output=a.BMN back.png", "img2bmn -oa.BMN back.png", "img2bmn back.png -o a.BMN",
+        "img2bmn -o - back.png > a.BMN", "img2bmn - < back.png > a.BMN",
+        "cat back.png | img2bmn -o - - | bmn2png --crop - b.png && img2bmn -o a.BMN b.png"}) {
+    std::filesystem::remove(folder.path() / "a.BMN");
+    const ShellRun run = Shell(folder.path(), command);
+    EXPECT_EQ(run.status, 0) << command << run.err;
+    EXPECT_EQ(ReadFile(folder.path() / "a.BMN"), fixtures::PictureFile()) << command;
+  }
+  ASSERT_EQ(mkfifo((folder.path() / "pipe.bmx").c_str(), 0600), 0);
+  EXPECT_EQ(
+      Shell(folder.path(), "cat PIC.BMX > pipe.bmx & bmn2png --bmp pipe.bmx p.bmp; wait").status,
+      0);
+  EXPECT_EQ(Shell(folder.path(), "bmn2png --bmp PIC.BMX q.bmp && cmp p.bmp q.bmp").status, 0);
+
+  // A picture of LightRed and LightBlue pixels in turn, as --dither makes a
+  // colour between them: its thumbnail is that colour, even all over.
+  std::vector<std::uint8_t> checker;
+  for (int y = 0; y < 64; ++y) {
+    std::vector<std::uint8_t> row(64);
+    for (int x = 0; x < 64; ++x) row[x] = (x + y) % 2 ? rle::LightRed : rle::LightBlue;
+    rle::AppendRow(checker, row);
+  }
+  WriteFile(folder.path() / "MIX.BMN", checker);
+  ASSERT_EQ(Shell(folder.path(), "bmn2png --crop --size 16 MIX.BMN thumb.png").status, 0);
+  const ShellRun colours =
+      Shell(folder.path(), "convert thumb.png -unique-colors txt:- | tail -n +2 | wc -l");
+  EXPECT_EQ(colours.out, "1\n") << "one colour all over";
+  const ShellRun pixel = Shell(folder.path(), "convert thumb.png -format '%[pixel:p{5,5}]' info:");
+  EXPECT_EQ(pixel.out, "srgb(195,85,195)") << "the light of both, halved";
 }
 
 TEST(Shell, EveryProgramAnswersHelpAndVersionAndAFileNamedSo) {

@@ -1,6 +1,7 @@
 // bmn2png: a row-RLE picture (.BMN, .BMX, .BMF) as a PNG of the screen
 // GLYADELO shows, of the picture's own area, a thumbnail, or a 16-colour BMP.
 #include <fcntl.h>
+#include <getopt.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,55 +11,42 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "programs/command_line.h"
 #include "tools/export.h"
-#include "tools/tool_output.h"
+#include "tools/tool_files.h"
 
 namespace {
 
+constexpr char kProgram[] = "bmn2png";
+
 constexpr char kUsage[] =
-    "Usage: bmn2png [--crop] [--bmp] [--size N] PICTURE.BMN [OUTPUT]\n"
-    "Writes the 640 x 480 screen that GLYADELO shows for PICTURE.BMN (.BMX, .BMF) as an\n"
-    "indexed PNG in the 16 screen colours.\n"
+    "Usage: bmn2png [OPTION]... PICTURE [OUTPUT]\n"
+    "Writes the 640 x 480 screen that GLYADELO shows for PICTURE (.BMN, .BMX, .BMF; - is\n"
+    "standard input) as an indexed PNG in the 16 screen colours.\n"
     "\n"
-    "  --crop     only the picture's own area: its rows, up to its widest row\n"
-    "  --bmp      the picture's own pixels as a 16-colour BMP (Windows palette order),\n"
-    "             which PERELIVA or RASTRON1/RASTRON3 convert back to the same bytes\n"
-    "  --size N   scaled down to fit N x N pixels (thumbnails)\n"
-    "  --         the words after it are file names, even one that begins with -\n"
-    "  --help     this text\n"
-    "  --version  the version\n"
+    "  -c, --crop          only the picture's own area: its rows, up to its widest row\n"
+    "  -b, --bmp           the picture's own pixels as a 16-colour BMP (Windows palette\n"
+    "                      order), which PERELIVA or RASTRON1/RASTRON3 convert back to the\n"
+    "                      same bytes\n"
+    "  -s, --size=WxH      scaled down to fit W x H pixels (N: N x N), for thumbnails: each\n"
+    "                      pixel the average of what it covers, in true colour (a BMP keeps\n"
+    "                      its 16 colours, each pixel the one nearest its centre)\n"
+    "  -o, --output=FILE   the file to write, as OUTPUT; - is standard output\n"
+    "      --help          this text\n"
+    "      --version       the version\n"
     "\n"
     "OUTPUT defaults to the picture's name with .png (or .bmp); - is standard output.\n";
 
 int Fail(const std::string& what, const std::string& why) {
-  std::fprintf(stderr, "bmn2png: %s: %s\n", what.c_str(), why.c_str());
+  std::fprintf(stderr, "%s: %s: %s\n", kProgram, what.c_str(), why.c_str());
   return 1;
 }
 
 std::string DefaultOutput(const std::string& input, bool bmp) {
   return viewer::StemOf(input) + (bmp ? ".bmp" : ".png");
-}
-
-// Opens the picture file; anything but a regular file is refused.
-int OpenPicture(const std::string& name, std::uint64_t& size, std::string& why) {
-  const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) {
-    why = std::strerror(errno);
-    return -1;
-  }
-  struct stat info {};
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    why = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-    close(descriptor);
-    return -1;
-  }
-  size = static_cast<std::uint64_t>(info.st_size);
-  return descriptor;
 }
 
 // Reads the picture where it is asked; a failure is kept in `error` and
@@ -92,7 +80,7 @@ bool ReadScreenful(int descriptor, std::uint64_t size, std::vector<std::uint8_t>
 
 // --bmp: every row, read twice (measured, then written as it is read), so
 // that a picture of any size takes little memory.
-int WriteBmpOf(const std::string& input, int descriptor, std::uint64_t size, int fit,
+int WriteBmpOf(const std::string& input, int descriptor, std::uint64_t size, viewer::Box fit,
                const std::string& output) {
   int error = 0;
   const viewer::ReadAt read = ReaderOf(descriptor, error);
@@ -129,60 +117,62 @@ int WriteBmpOf(const std::string& input, int descriptor, std::uint64_t size, int
 int main(int argc, char** argv) {
   // A file-size limit is a failed write, reported as any other.
   signal(SIGXFSZ, SIG_IGN);
+  argv[0] = const_cast<char*>(kProgram);  // getopt's messages name the program so
+  enum { kHelp = 256, kVersion };
+  static const option kOptions[] = {
+      {"crop", no_argument, nullptr, 'c'},
+      {"bmp", no_argument, nullptr, 'b'},
+      {"size", required_argument, nullptr, 's'},
+      {"output", required_argument, nullptr, 'o'},
+      {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion},
+      {nullptr, 0, nullptr, 0},
+  };
   bool crop = false, bmp = false;
-  std::optional<int> size;
-  std::vector<std::string> names;
-  bool options_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string word = argv[i];
-    if (options_ended) {
-      names.push_back(word);  // after "--" every word is a file name
-      continue;
-    }
-    if (word == "--") {
-      options_ended = true;
-      continue;
-    }
-    if (word == "--help") {
-      std::fputs(kUsage, stdout);
-      std::fputs(std::string(programs::kReportBugs).c_str(), stdout);
-      return 0;
-    }
-    if (word == "--version") {
-      std::fputs(programs::VersionText("bmn2png", BMN_TOOLS_VERSION).c_str(), stdout);
-      return 0;
-    }
-    if (word == "--crop") {
-      crop = true;
-    } else if (word == "--bmp") {
-      bmp = true;
-    } else if (word == "--size" || word.rfind("--size=", 0) == 0) {
-      std::string value = word == "--size" ? (i + 1 < argc ? argv[++i] : "") : word.substr(7);
-      char* end = nullptr;
-      const long number = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || number < 1 || number > 65535) {
-        return Fail("--size", "needs a number of pixels from 1 to 65535"), 2;
-      }
-      size = static_cast<int>(number);
-    } else if (word.size() > 1 && word[0] == '-' && word != "-") {
-      std::fprintf(stderr, "bmn2png: unknown option %s\n%s", word.c_str(), kUsage);
-      return 2;
-    } else {
-      names.push_back(word);
+  viewer::Box size;  // 0 x 0: as it is
+  std::string output;
+  for (int option; (option = getopt_long(argc, argv, "cbs:o:", kOptions, nullptr)) != -1;) {
+    switch (option) {
+      case 'c':
+        crop = true;
+        break;
+      case 'b':
+        bmp = true;
+        break;
+      case 's':
+        if (!viewer::ParseSize(optarg, size.width, size.height)) {
+          return viewer::UsageError(kProgram, std::string("invalid size '") + optarg +
+                                                  "': it is W x H, or N, from 1 to 65535");
+        }
+        break;
+      case 'o':
+        output = optarg;
+        break;
+      case kHelp:
+        std::fputs(kUsage, stdout);
+        std::fputs(std::string(programs::kReportBugs).c_str(), stdout);
+        return 0;
+      case kVersion:
+        std::fputs(programs::VersionText(kProgram, BMN_TOOLS_VERSION).c_str(), stdout);
+        return 0;
+      default:  // getopt has said what is wrong
+        return viewer::UsageError(kProgram, "");
     }
   }
-  if (names.empty() || names.size() > 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  const int operands = argc - optind;
+  if (operands == 0) return viewer::UsageError(kProgram, "missing picture operand");
+  if (operands > (output.empty() ? 2 : 1)) {
+    return viewer::UsageError(kProgram, std::string("extra operand '") + argv[argc - 1] + "'");
   }
-  const std::string& input = names[0];
-  const std::string output = names.size() == 2 ? names[1] : DefaultOutput(input, bmp);
+  const std::string input = argv[optind];
+  if (operands == 2) output = argv[optind + 1];
+  if (output.empty()) output = input == "-" ? "-" : DefaultOutput(input, bmp);
   std::string why;
   std::uint64_t file_size = 0;
-  const int descriptor = OpenPicture(input, file_size, why);
+  const int descriptor = viewer::OpenInput(input, file_size, why);
   if (descriptor < 0) return Fail(input, why);
   if (bmp) {
-    const int status = WriteBmpOf(input, descriptor, file_size, size.value_or(0), output);
+    const int status = WriteBmpOf(input, descriptor, file_size, size, output);
     close(descriptor);
     return status;
   }
@@ -196,8 +186,8 @@ int main(int argc, char** argv) {
   viewer::Pixels pixels = viewer::ScreenOf(file);
   if (crop) pixels = viewer::CropToPicture(pixels, file);
   if (pixels.width == 0 || pixels.height == 0) return Fail(input, "holds no picture rows");
-  if (size) pixels = viewer::FitInto(pixels, *size);
-  const auto bytes = viewer::EncodePng(pixels);
+  const auto bytes = size.width > 0 ? viewer::EncodePng(viewer::AverageInto(pixels, size))
+                                    : viewer::EncodePng(pixels);
   if (bytes.empty()) return Fail(input, "the picture could not be encoded");
   if (!viewer::WriteOutput(output, bytes, why)) return Fail(output, why);
   return 0;

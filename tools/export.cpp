@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "formats/bmp.h"
@@ -58,14 +59,15 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   Put16(out, value >> 16);
 }
 
-// Scaling a picture down to fit `size` x `size` (never up), keeping the
-// aspect; each pixel is the one nearest its centre.
+// Scaling a picture down to fit a box (never up), keeping the aspect; each
+// pixel is the one nearest its centre.
 struct Scaling {
-  Scaling(std::uint64_t from_width, std::uint64_t from_height, int size)
-      : scales(size > 0 && (from_width > std::uint64_t(size) || from_height > std::uint64_t(size))),
-        scale(scales
-                  ? std::min(double(size) / double(from_width), double(size) / double(from_height))
-                  : 1),
+  Scaling(std::uint64_t from_width, std::uint64_t from_height, Box box)
+      : scales(box.width > 0 && box.height > 0 &&
+               (from_width > std::uint64_t(box.width) || from_height > std::uint64_t(box.height))),
+        scale(scales ? std::min(double(box.width) / double(from_width),
+                                double(box.height) / double(from_height))
+                     : 1),
         width(scales ? std::max<std::uint64_t>(1, std::uint64_t(double(from_width) * scale))
                      : from_width),
         height(scales ? std::max<std::uint64_t>(1, std::uint64_t(double(from_height) * scale))
@@ -157,8 +159,8 @@ Pixels CropToPicture(const Pixels& screen, std::span<const std::uint8_t> file) {
   return cropped;
 }
 
-Pixels FitInto(const Pixels& pixels, int size) {
-  const Scaling scaling(pixels.width, pixels.height, size);
+Pixels FitInto(const Pixels& pixels, Box box) {
+  const Scaling scaling(pixels.width, pixels.height, box);
   if (!scaling.scales) return pixels;
   Pixels fitted{static_cast<int>(scaling.width), static_cast<int>(scaling.height), {}};
   for (int y = 0; y < fitted.height; ++y) {
@@ -168,6 +170,44 @@ Pixels FitInto(const Pixels& pixels, int size) {
     }
   }
   return fitted;
+}
+
+RgbPixels AverageInto(const Pixels& pixels, Box box) {
+  const Scaling scaling(pixels.width, pixels.height, box);
+  const auto width = static_cast<int>(scaling.width), height = static_cast<int>(scaling.height);
+  // Each source pixel counts for the target pixel its centre falls in: at a
+  // whole-number scale every target pixel is an equal block of the source.
+  std::vector<std::array<double, 4>> sums(std::size_t(width) * height);
+  const auto linear = [](std::uint8_t value) {
+    const double srgb = value / 255.0;
+    return srgb <= 0.04045 ? srgb / 12.92 : std::pow((srgb + 0.055) / 1.055, 2.4);
+  };
+  std::array<std::array<double, 3>, 16> colours{};
+  for (int i = 0; i < 16; ++i) {
+    const palette::Rgb& c = palette::kStandardPalette[i];
+    colours[i] = {linear(c.red), linear(c.green), linear(c.blue)};
+  }
+  for (int y = 0; y < pixels.height; ++y) {
+    const int to_y = std::min(height - 1, int((y + 0.5) * scaling.scale));
+    for (int x = 0; x < pixels.width; ++x) {
+      const int to_x = std::min(width - 1, int((x + 0.5) * scaling.scale));
+      auto& sum = sums[std::size_t(to_y) * width + to_x];
+      const auto& colour = colours[pixels.colours[std::size_t(y) * pixels.width + x] & 15];
+      for (int c = 0; c < 3; ++c) sum[c] += colour[c];
+      sum[3] += 1;
+    }
+  }
+  RgbPixels averaged{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    for (int c = 0; c < 3; ++c) {
+      const double value = sums[i][3] > 0 ? sums[i][c] / sums[i][3] : 0;
+      const double srgb =
+          value <= 0.0031308 ? value * 12.92 : 1.055 * std::pow(value, 1 / 2.4) - 0.055;
+      averaged.bytes[i * 3 + c] =
+          static_cast<std::uint8_t>(std::lround(std::clamp(srgb, 0.0, 1.0) * 255));
+    }
+  }
+  return averaged;
 }
 
 std::vector<std::uint8_t> EncodePng(const Pixels& pixels) {
@@ -204,6 +244,33 @@ std::vector<std::uint8_t> EncodePng(const Pixels& pixels) {
   return out;
 }
 
+std::vector<std::uint8_t> EncodePng(const RgbPixels& pixels) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t length) {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + length);
+      },
+      nullptr);
+  png_set_IHDR(png, info, pixels.width, pixels.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < pixels.height; ++y) {
+    png_write_row(png,
+                  const_cast<png_bytep>(pixels.bytes.data() + std::size_t(y) * pixels.width * 3));
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 PictureShape MeasurePicture(std::uint64_t size, const ReadAt& read) {
   PictureShape shape;
   InOrder bytes(size, read);
@@ -221,8 +288,8 @@ PictureShape MeasurePicture(std::uint64_t size, const ReadAt& read) {
   return shape;
 }
 
-PictureShape Fitted(const PictureShape& shape, int size) {
-  const Scaling scaling(shape.width, shape.height, size);
+PictureShape Fitted(const PictureShape& shape, Box box) {
+  const Scaling scaling(shape.width, shape.height, box);
   return {static_cast<std::uint32_t>(scaling.width), scaling.height, shape.has_whole_row};
 }
 
@@ -231,7 +298,7 @@ std::uint64_t BmpSize(const PictureShape& shape) {
   return bmp::kPixelOffset + std::uint64_t{BmpRowBytes(shape.width)} * shape.height;
 }
 
-bool WriteBmp(std::uint64_t size, const ReadAt& read, const PictureShape& shape, int fit,
+bool WriteBmp(std::uint64_t size, const ReadAt& read, const PictureShape& shape, Box fit,
               const Sink& sink) {
   const Scaling scaling(shape.width, shape.height, fit);
   const auto width = static_cast<std::uint32_t>(scaling.width);

@@ -1,40 +1,47 @@
-// img2bmn: any PNG, BMP, GIF or JPEG as a row-RLE picture in the 16 screen
-// colours, with no questions: .BMX or .BMF when it has their fixed size,
-// .BMN otherwise.
-#include <fcntl.h>
+// img2bmn: a PNG, JPEG, GIF or BMP as a row-RLE picture in the 16 screen
+// colours, as the desktop shows it, fitted to the screen, with no questions:
+// .BMX or .BMF when it has their fixed size, .BMN otherwise.
+#include <getopt.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "programs/command_line.h"
+#include "tools/image_check.h"
 #include "tools/import.h"
-#include "tools/tool_output.h"
+#include "tools/tool_files.h"
 
 namespace {
 
+constexpr char kProgram[] = "img2bmn";
+
 constexpr char kUsage[] =
-    "Usage: img2bmn [--dither] [-o OUTPUT] IMAGE\n"
-    "Writes IMAGE (PNG, BMP, GIF or JPEG) as a row-RLE picture that GLYADELO shows, each pixel\n"
-    "the nearest of the 16 screen colours to the eye; a transparent pixel is taken over black.\n"
+    "Usage: img2bmn [OPTION]... IMAGE\n"
+    "Writes IMAGE (PNG, JPEG, GIF or BMP; - is standard input) as a row-RLE picture that\n"
+    "GLYADELO shows: upright as its EXIF orientation says, a GIF's first frame as it is first\n"
+    "seen, scaled down to fit the 640 x 480 screen, each pixel the nearest of the 16 screen\n"
+    "colours to the eye (a grey always one of the four greys); a transparent pixel is taken\n"
+    "over black.\n"
     "\n"
-    "  -o OUTPUT  the file to write; - is standard output\n"
-    "  --dither   spread each pixel's colour error to its neighbours (Floyd-Steinberg)\n"
-    "  --         the words after it are file names, even one that begins with -\n"
-    "  --help     this text\n"
-    "  --version  the version\n"
+    "  -o, --output=FILE   the file to write; - is standard output\n"
+    "  -d, --dither        spread each pixel's colour error to its neighbours, for\n"
+    "                      photographs and gradients\n"
+    "  -s, --size=WxH      fit into W x H pixels instead of the screen (N: N x N)\n"
+    "  -k, --keep-size     keep the image's own size (at most 65535 on a side)\n"
+    "      --help          this text\n"
+    "      --version       the version\n"
     "\n"
     "OUTPUT defaults to the image's name with .BMX for 256 x 400, .BMF for 384 x 120 and\n"
     ".BMN for any other size (standard output for an IMAGE of -); the name written is\n"
-    "printed on standard output.\n";
+    "printed on standard output. A picture file of more than 1 GiB, or of more than\n"
+    "268435456 pixels to decode, is refused.\n";
+
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
 
 int Fail(const std::string& what, const std::string& why) {
-  std::fprintf(stderr, "img2bmn: %s: %s\n", what.c_str(), why.c_str());
+  std::fprintf(stderr, "%s: %s: %s\n", kProgram, what.c_str(), why.c_str());
   return 1;
 }
 
@@ -45,76 +52,63 @@ std::string DefaultOutput(const std::string& input, int width, int height) {
   return stem + ".BMN";
 }
 
-// The whole image file ("-": standard input); a folder or a device is refused.
-bool ReadImage(const std::string& name, std::vector<std::uint8_t>& bytes, std::string& why) {
-  const int descriptor = name == "-" ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  struct stat info {};
-  if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode) || S_ISCHR(info.st_mode) ||
-      S_ISBLK(info.st_mode)) {
-    why = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a file";
-    if (descriptor != STDIN_FILENO) close(descriptor);
-    return false;
-  }
-  char block[1 << 16];
-  for (;;) {
-    const ssize_t got = read(descriptor, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      why = std::strerror(errno);
-      if (descriptor != STDIN_FILENO) close(descriptor);
-      return false;
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), block, block + got);
-  }
-  if (descriptor != STDIN_FILENO) close(descriptor);
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // A file-size limit is a failed write, reported as any other.
   signal(SIGXFSZ, SIG_IGN);
-  bool dither = false, options_ended = false;
+  argv[0] = const_cast<char*>(kProgram);  // getopt's messages name the program so
+  enum { kHelp = 256, kVersion };
+  static const option kOptions[] = {
+      {"output", required_argument, nullptr, 'o'},
+      {"dither", no_argument, nullptr, 'd'},
+      {"size", required_argument, nullptr, 's'},
+      {"keep-size", no_argument, nullptr, 'k'},
+      {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion},
+      {nullptr, 0, nullptr, 0},
+  };
+  bool dither = false, keep_size = false;
+  viewer::Box box = viewer::kScreenBox;
   std::string output;
-  std::vector<std::string> names;
-  for (int i = 1; i < argc; ++i) {
-    const std::string word = argv[i];
-    if (options_ended || word == "-" || word.empty() || word[0] != '-') {
-      names.push_back(word);
-    } else if (word == "--") {
-      options_ended = true;
-    } else if (word == "--help") {
-      std::fputs(kUsage, stdout);
-      std::fputs(std::string(programs::kReportBugs).c_str(), stdout);
-      return 0;
-    } else if (word == "--version") {
-      std::fputs(programs::VersionText("img2bmn", BMN_TOOLS_VERSION).c_str(), stdout);
-      return 0;
-    } else if (word == "--dither") {
-      dither = true;
-    } else if (word == "-o" && i + 1 < argc) {
-      output = argv[++i];
-    } else {
-      std::fprintf(stderr, "img2bmn: unknown option %s\n%s", word.c_str(), kUsage);
-      return 2;
+  for (int option; (option = getopt_long(argc, argv, "o:ds:k", kOptions, nullptr)) != -1;) {
+    switch (option) {
+      case 'o':
+        output = optarg;
+        break;
+      case 'd':
+        dither = true;
+        break;
+      case 's':
+        if (!viewer::ParseSize(optarg, box.width, box.height)) {
+          return viewer::UsageError(kProgram, std::string("invalid size '") + optarg +
+                                                  "': it is W x H, or N, from 1 to 65535");
+        }
+        break;
+      case 'k':
+        keep_size = true;
+        break;
+      case kHelp:
+        std::fputs(kUsage, stdout);
+        std::fputs(std::string(programs::kReportBugs).c_str(), stdout);
+        return 0;
+      case kVersion:
+        std::fputs(programs::VersionText(kProgram, BMN_TOOLS_VERSION).c_str(), stdout);
+        return 0;
+      default:  // getopt has said what is wrong
+        return viewer::UsageError(kProgram, "");
     }
   }
-  if (names.size() != 1) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  if (optind == argc) return viewer::UsageError(kProgram, "missing image operand");
+  if (argc - optind > 1) {
+    return viewer::UsageError(kProgram, std::string("extra operand '") + argv[optind + 1] + "'");
   }
-  const std::string& input = names[0];
+  const std::string input = argv[optind];
   std::vector<std::uint8_t> file;
   std::string why;
-  if (!ReadImage(input, file, why)) return Fail(input, why);
+  if (!viewer::ReadInput(input, kMaxFileBytes, file, why)) return Fail(input, why);
   viewer::Rgba image;
-  if (!viewer::DecodeImage(file, image, why)) return Fail(input, why);
+  if (!viewer::DecodeImage(file, keep_size ? nullptr : &box, image, why)) return Fail(input, why);
   const auto colours = viewer::ScreenColours(image, dither);
   const auto bytes = viewer::EncodeRows(colours, image.width, image.height);
   if (output.empty()) output = input == "-" ? "-" : DefaultOutput(input, image.width, image.height);

@@ -1,69 +1,97 @@
-// Decoding through stb_image (Debian's libstb, the field's small standard
-// image decoder), colours matched in OKLab.
+// Decoding through GdkPixbuf, the desktop's own image library (libpng and
+// libjpeg-turbo beneath it); fitting in linear light; colours matched in
+// OKLab. See import.h.
 #include "tools/import.h"
 
-#include <stb_image.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include "formats/palette.h"
 #include "formats/row_rle.h"
+#include "tools/image_check.h"
 
 namespace viewer {
 namespace {
 
-// Rows are at most 65535 pixels wide and a file at most 65535 rows tall, as
-// the converters take them; an image of more than this many pixels is not
-// decoded at all (a header may lie about its size).
-constexpr int kMaxSide = 65535;
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+// sRGB and linear light.
+const std::array<float, 256>& LinearOf() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> values{};
+    for (int i = 0; i < 256; ++i) {
+      const double srgb = i / 255.0;
+      values[i] = static_cast<float>(srgb <= 0.04045 ? srgb / 12.92
+                                                     : std::pow((srgb + 0.055) / 1.055, 2.4));
+    }
+    return values;
+  }();
+  return table;
+}
+
+std::uint8_t SrgbOf(double linear) {
+  linear = std::clamp(linear, 0.0, 1.0);
+  const double srgb =
+      linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+  return static_cast<std::uint8_t>(std::lround(srgb * 255));
+}
+
+using Linear = std::array<double, 3>;
 
 struct Lab {
   double l, a, b;
 };
 
-double Linear(double srgb) {
-  return srgb <= 0.04045 ? srgb / 12.92 : std::pow((srgb + 0.055) / 1.055, 2.4);
-}
-
-Lab OkLab(double r, double g, double b) {  // linear light
-  const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
-  const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
-  const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+Lab OkLab(const Linear& c) {
+  const double l = std::cbrt(0.4122214708 * c[0] + 0.5363325363 * c[1] + 0.0514459929 * c[2]);
+  const double m = std::cbrt(0.2119034982 * c[0] + 0.6806995451 * c[1] + 0.1073969566 * c[2]);
+  const double s = std::cbrt(0.0883024619 * c[0] + 0.2817188376 * c[1] + 0.6299787005 * c[2]);
   return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
           1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
           0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
 }
 
+// Below this chroma (in OKLab) a colour is a neutral, a grey to the eye.
+constexpr double kNeutralChroma = 0.01;
+// How far a dithered pixel's carried error may go, per channel in linear light.
+constexpr double kMaxCarriedError = 0.25;
+
+constexpr std::array<int, 4> kGreys = {rle::Black, rle::DarkGray, rle::LightGray, rle::White};
+
 struct Entry {
-  std::array<double, 3> linear;
+  Linear linear;
   Lab lab;
 };
 
-const std::array<Entry, 16>& Palette() {
-  static const std::array<Entry, 16> palette = [] {
-    std::array<Entry, 16> entries{};
+const std::array<Entry, 16>& Screen() {
+  static const std::array<Entry, 16> entries = [] {
+    std::array<Entry, 16> made{};
     for (int i = 0; i < 16; ++i) {
       const palette::Rgb& c = palette::kStandardPalette[i];
-      entries[i].linear = {Linear(c.red / 255.0), Linear(c.green / 255.0), Linear(c.blue / 255.0)};
-      entries[i].lab = OkLab(entries[i].linear[0], entries[i].linear[1], entries[i].linear[2]);
+      made[i].linear = {LinearOf()[c.red], LinearOf()[c.green], LinearOf()[c.blue]};
+      made[i].lab = OkLab(made[i].linear);
     }
-    return entries;
+    return made;
   }();
-  return palette;
+  return entries;
 }
 
-int Nearest(const std::array<double, 3>& linear) {
-  const Lab lab =
-      OkLab(std::max(0.0, linear[0]), std::max(0.0, linear[1]), std::max(0.0, linear[2]));
-  int best = 0;
+double Distance(const Lab& x, const Lab& y) {
+  return (x.l - y.l) * (x.l - y.l) + (x.a - y.a) * (x.a - y.a) + (x.b - y.b) * (x.b - y.b);
+}
+
+// The luminance of linear light, as a grey of the same lightness has it.
+double Luminance(const Linear& c) {
+  return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+}
+
+int NearestOf(const Lab& lab, std::span<const int> candidates) {
+  int best = candidates[0];
   double best_distance = 1e300;
-  for (int i = 0; i < 16; ++i) {
-    const Lab& p = Palette()[i].lab;
-    const double distance = (lab.l - p.l) * (lab.l - p.l) + (lab.a - p.a) * (lab.a - p.a) +
-                            (lab.b - p.b) * (lab.b - p.b);
+  for (const int i : candidates) {
+    const double distance = Distance(lab, Screen()[i].lab);
     if (distance < best_distance) {
       best_distance = distance;
       best = i;
@@ -72,58 +100,351 @@ int Nearest(const std::array<double, 3>& linear) {
   return best;
 }
 
+constexpr std::array<int, 16> kAll = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+int Nearest(const Linear& wanted, bool neutral) {
+  if (neutral) {
+    const double y = Luminance(wanted);
+    return NearestOf(OkLab({y, y, y}), kGreys);
+  }
+  return NearestOf(OkLab(wanted), kAll);
+}
+
+// For dithering, nearest in the light the error is carried in: what is not
+// matched now is matched by the neighbours, so the choice must follow the
+// carried error, not the eye.
+int NearestInLight(const Linear& wanted, bool neutral) {
+  if (neutral) {
+    const double y = Luminance(wanted);
+    int best = kGreys[0];
+    for (const int i : kGreys) {
+      if (std::abs(Screen()[i].linear[0] - y) < std::abs(Screen()[best].linear[0] - y)) best = i;
+    }
+    return best;
+  }
+  int best = 0;
+  double best_distance = 1e300;
+  for (const int i : kAll) {
+    const Linear& c = Screen()[i].linear;
+    const double distance = (c[0] - wanted[0]) * (c[0] - wanted[0]) +
+                            (c[1] - wanted[1]) * (c[1] - wanted[1]) +
+                            (c[2] - wanted[2]) * (c[2] - wanted[2]);
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = i;
+    }
+  }
+  return best;
+}
+
+// GdkPixbuf's objects, let go of with the scope.
+template <typename T>
+struct Unref {
+  void operator()(T* object) const { g_object_unref(object); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, Unref<T>>;
+
+const char* LoaderType(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::kPng:
+      return "png";
+    case ImageFormat::kJpeg:
+      return "jpeg";
+    case ImageFormat::kGif:
+      return "gif";
+    case ImageFormat::kBmp:
+      return "bmp";
+  }
+  return "";
+}
+
+// The JPEG decoder's own scaling (1/2, 1/4, 1/8) that still leaves at least
+// twice the pixels of `fit` each way, whichever way up the picture turns.
+int JpegScale(const ImageFacts& facts, const Box* fit) {
+  if (fit == nullptr) return 1;
+  const Box upright = FittedSize(facts.width, facts.height, *fit);
+  const Box turned = FittedSize(facts.height, facts.width, *fit);
+  const std::uint32_t want_width = 2u * std::max(upright.width, turned.height);
+  const std::uint32_t want_height = 2u * std::max(upright.height, turned.width);
+  int scale = 1;
+  while (scale < 8 && (facts.width + 2 * scale - 1) / (2 * scale) >= want_width &&
+         (facts.height + 2 * scale - 1) / (2 * scale) >= want_height) {
+    scale *= 2;
+  }
+  return scale;
+}
+
+// The frame a GIF is first seen as: its images up to the first that is
+// shown for a while, over the logical screen's background.
+GdkPixbuf* FirstFrame(GdkPixbufAnimation* animation, const ImageFacts& facts) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // GdkPixbuf's animations still keep GTimeVal
+      GTimeVal time = {0, 0};
+  Owned<GdkPixbufAnimationIter> iter(gdk_pixbuf_animation_get_iter(animation, &time));
+  std::size_t shown = 0;
+  while (shown + 1 < facts.gif_images.size() && facts.gif_images[shown].delay == 0) {
+    g_time_val_add(&time, std::max(1, gdk_pixbuf_animation_iter_get_delay_time(iter.get())) * 1000);
+    gdk_pixbuf_animation_iter_advance(iter.get(), &time);
+    ++shown;
+  }
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  GdkPixbuf* frame = gdk_pixbuf_copy(gdk_pixbuf_animation_iter_get_pixbuf(iter.get()));
+  if (frame == nullptr || !facts.has_background || !gdk_pixbuf_get_has_alpha(frame)) return frame;
+  // Where no image draws (each clipped to the screen), the logical screen's
+  // background shows.
+  const int width = gdk_pixbuf_get_width(frame), height = gdk_pixbuf_get_height(frame);
+  std::vector<bool> drawn(std::size_t(width) * height);
+  for (std::size_t i = 0; i <= shown; ++i) {
+    const ImageFacts::GifImage& image = facts.gif_images[i];
+    const std::uint32_t right = std::min<std::uint32_t>(width, image.left + image.width);
+    const std::uint32_t bottom = std::min<std::uint32_t>(height, image.top + image.height);
+    for (std::uint32_t y = image.top; y < bottom; ++y) {
+      for (std::uint32_t x = image.left; x < right; ++x) drawn[std::size_t(y) * width + x] = true;
+    }
+  }
+  const int stride = gdk_pixbuf_get_rowstride(frame);
+  guchar* pixels = gdk_pixbuf_get_pixels(frame);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (drawn[std::size_t(y) * width + x]) continue;
+      guchar* pixel = pixels + y * stride + x * 4;
+      pixel[0] = facts.background.red;
+      pixel[1] = facts.background.green;
+      pixel[2] = facts.background.blue;
+      pixel[3] = 255;
+    }
+  }
+  return frame;
+}
+
+Rgba RgbaOf(GdkPixbuf* pixbuf) {
+  Rgba image{gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), {}};
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  image.bytes.resize(std::size_t(image.width) * image.height * 4);
+  for (int y = 0; y < image.height; ++y) {
+    const guchar* from = pixels + std::size_t(y) * stride;
+    std::uint8_t* to = image.bytes.data() + std::size_t(y) * image.width * 4;
+    for (int x = 0; x < image.width; ++x, from += channels, to += 4) {
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
+      to[3] = channels == 4 ? from[3] : 255;
+    }
+  }
+  return image;
+}
+
+struct Loading {
+  int width = 0, height = 0;  // what the loader is asked to give
+};
+
+// Pixels as they lie in memory: RGB or RGBA rows, `stride` bytes apart.
+struct PixelView {
+  const std::uint8_t* data;
+  int width, height, stride, channels;
+};
+
+Rgba Fit(const PixelView& image, Box box) {
+  const Box size = FittedSize(image.width, image.height, box);
+  Rgba fitted{size.width, size.height,
+              std::vector<std::uint8_t>(std::size_t(size.width) * size.height * 4)};
+  const double step_x = double(image.width) / size.width;
+  const double step_y = double(image.height) / size.height;
+  // Each target column's share of each source column it overlaps.
+  struct Share {
+    int column;
+    int target;
+    double weight;
+  };
+  std::vector<Share> shares;
+  for (int x = 0; x < image.width; ++x) {
+    for (int target = std::min(size.width - 1, int(x / step_x)); target < size.width; ++target) {
+      const double start = std::max(double(x), target * step_x);
+      const double end = std::min(x + 1.0, (target + 1) * step_x);
+      if (end <= start) break;
+      shares.push_back({x, target, end - start});
+    }
+  }
+  // Premultiplied linear light (red, green, blue, alpha) across the target
+  // row being gathered: the source rows come in order, each shared between
+  // the one or two target rows it overlaps.
+  using Row = std::vector<std::array<double, 4>>;
+  Row across(size.width), gathering(size.width);
+  const double area = step_x * step_y;
+  int target_row = 0;
+  const auto finish = [&](int target) {
+    std::uint8_t* out = fitted.bytes.data() + std::size_t(target) * size.width * 4;
+    for (int x = 0; x < size.width; ++x, out += 4) {
+      const auto& sum = gathering[x];
+      for (int c = 0; c < 3; ++c) out[c] = SrgbOf(sum[3] > 0 ? sum[c] / sum[3] : 0);
+      out[3] = static_cast<std::uint8_t>(std::lround(std::clamp(sum[3] / area, 0.0, 1.0) * 255));
+      gathering[x] = {};
+    }
+  };
+  for (int y = 0; y < image.height; ++y) {
+    std::fill(across.begin(), across.end(), std::array<double, 4>{});
+    const std::uint8_t* row = image.data + std::size_t(y) * image.stride;
+    for (const Share& share : shares) {
+      const std::uint8_t* p = row + std::size_t(share.column) * image.channels;
+      const double alpha = (image.channels == 4 ? p[3] / 255.0 : 1.0) * share.weight;
+      auto& sum = across[share.target];
+      for (int c = 0; c < 3; ++c) sum[c] += LinearOf()[p[c]] * alpha;
+      sum[3] += alpha;
+    }
+    for (double start = y; start < y + 1 && target_row < size.height;) {
+      const double end = std::min(y + 1.0, (target_row + 1) * step_y);
+      for (int x = 0; x < size.width; ++x) {
+        for (int c = 0; c < 4; ++c) gathering[x][c] += across[x][c] * (end - start);
+      }
+      start = end;
+      if (end >= (target_row + 1) * step_y - 1e-9) finish(target_row++);
+    }
+  }
+  while (target_row < size.height) finish(target_row++);
+  return fitted;
+}
+
 }  // namespace
 
-bool DecodeImage(std::span<const std::uint8_t> file, Rgba& image, std::string& why) {
-  if (file.size() > static_cast<std::size_t>(INT32_MAX)) {
-    why = "too large";
+Box FittedSize(int width, int height, Box box) {
+  if (width <= box.width && height <= box.height) return {width, height};
+  const double scale = std::min(double(box.width) / width, double(box.height) / height);
+  return {std::max(1, int(std::lround(width * scale))),
+          std::max(1, int(std::lround(height * scale)))};
+}
+
+bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image,
+                 std::string& why) {
+  ImageFacts facts;
+  if (!CheckImage(file, facts, why)) return false;
+  const char* name = FormatName(facts.format);
+  if (facts.width == 0 || facts.height == 0) {
+    why = std::string("a ") + name + " of no pixels";
     return false;
   }
-  const auto* data = reinterpret_cast<const stbi_uc*>(file.data());
-  const int length = static_cast<int>(file.size());
-  int width = 0, height = 0, channels = 0;
-  if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
-    why = std::string("not an image it reads (PNG, BMP, GIF, JPEG): ") + stbi_failure_reason();
+  const int scale = facts.format == ImageFormat::kJpeg ? JpegScale(facts, fit) : 1;
+  Loading loading{static_cast<int>((facts.width + scale - 1) / scale),
+                  static_cast<int>((facts.height + scale - 1) / scale)};
+  const std::int64_t decoded = std::int64_t{loading.width} * loading.height;
+  if (facts.width > INT32_MAX || facts.height > INT32_MAX || decoded > kMaxPixels) {
+    why = "too large: " + std::to_string(facts.width) + " x " + std::to_string(facts.height) +
+          " pixels, more than the " + std::to_string(kMaxPixels) + " it decodes";
     return false;
   }
-  if (width > kMaxSide || height > kMaxSide || std::int64_t{width} * height > kMaxPixels) {
-    why = "too large: " + std::to_string(width) + " x " + std::to_string(height) +
-          " (at most 65535 on a side)";
+  if (fit == nullptr && (facts.width > kMaxSide || facts.height > kMaxSide)) {
+    why = "too large: " + std::to_string(facts.width) + " x " + std::to_string(facts.height) +
+          " pixels, and a row-RLE picture has at most " + std::to_string(kMaxSide) +
+          " on a side (let it be fitted)";
     return false;
   }
-  stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
-  if (pixels == nullptr) {
-    why = std::string("cannot be decoded: ") + stbi_failure_reason();
+
+  GError* error = nullptr;
+  Owned<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(LoaderType(facts.format), &error));
+  if (!loader) {
+    why = std::string("no ") + name + " decoder: " + error->message;
+    g_error_free(error);
     return false;
   }
-  image.width = width;
-  image.height = height;
-  image.bytes.assign(pixels, pixels + std::size_t(width) * height * 4);
-  stbi_image_free(pixels);
+  if (scale > 1) {
+    g_signal_connect(loader.get(), "size-prepared",
+                     G_CALLBACK(+[](GdkPixbufLoader* self, int, int, gpointer data) {
+                       const auto* wanted = static_cast<const Loading*>(data);
+                       gdk_pixbuf_loader_set_size(self, wanted->width, wanted->height);
+                     }),
+                     &loading);
+  }
+  constexpr std::size_t kChunk = 1 << 16;
+  bool written = true;
+  for (std::size_t at = 0; at < file.size() && written; at += kChunk) {
+    written = gdk_pixbuf_loader_write(loader.get(), file.data() + at,
+                                      std::min(kChunk, file.size() - at), &error);
+  }
+  // Closed also after a failed write, which it then only finishes.
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
+  if (!written || !closed) {
+    why = std::string("the ") + name +
+          " cannot be decoded: " + (error != nullptr ? error->message : "damaged data");
+    if (error != nullptr) g_error_free(error);
+    return false;
+  }
+  Owned<GdkPixbuf> decoded_pixbuf;
+  GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader.get());
+  if (facts.format == ImageFormat::kGif && animation != nullptr) {
+    decoded_pixbuf.reset(FirstFrame(animation, facts));
+  } else if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) {
+    decoded_pixbuf.reset(GDK_PIXBUF(g_object_ref(pixbuf)));
+  }
+  if (!decoded_pixbuf) {
+    why = std::string("the ") + name + " cannot be decoded";
+    return false;
+  }
+  // Upright, as its EXIF orientation says.
+  Owned<GdkPixbuf> upright(gdk_pixbuf_apply_embedded_orientation(decoded_pixbuf.get()));
+  if (!upright) {
+    why = std::string("the ") + name + " cannot be turned upright";
+    return false;
+  }
+  const PixelView pixels{gdk_pixbuf_read_pixels(upright.get()), gdk_pixbuf_get_width(upright.get()),
+                         gdk_pixbuf_get_height(upright.get()),
+                         gdk_pixbuf_get_rowstride(upright.get()),
+                         gdk_pixbuf_get_n_channels(upright.get())};
+  const Box fitted = fit != nullptr ? FittedSize(pixels.width, pixels.height, *fit)
+                                    : Box{pixels.width, pixels.height};
+  // Fitted straight from the decoder's pixels: a large picture is held once.
+  image = fitted.width == pixels.width && fitted.height == pixels.height ? RgbaOf(upright.get())
+                                                                         : Fit(pixels, *fit);
   return true;
+}
+
+Rgba FitImage(const Rgba& image, Box box) {
+  const Box size = FittedSize(image.width, image.height, box);
+  if (size.width == image.width && size.height == image.height) return image;
+  return Fit({image.bytes.data(), image.width, image.height, image.width * 4, 4}, box);
 }
 
 std::vector<std::uint8_t> ScreenColours(const Rgba& image, bool dither) {
   const std::size_t width = image.width;
   std::vector<std::uint8_t> colours(width * image.height);
-  // The error carried to this row and the next, in linear light.
-  std::vector<std::array<double, 3>> here(width + 2), next(width + 2);
+  // The error carried to this row and the next, in linear light, with a
+  // column of room on either side.
+  std::vector<Linear> here(width + 2), next(width + 2);
   for (int y = 0; y < image.height; ++y) {
-    std::fill(next.begin(), next.end(), std::array<double, 3>{});
-    for (std::size_t x = 0; x < width; ++x) {
+    std::fill(next.begin(), next.end(), Linear{});
+    // Serpentine: every other row right to left, so that no error runs
+    // always the same way.
+    const bool backwards = dither && y % 2 == 1;
+    const int ahead = backwards ? -1 : 1;
+    for (std::size_t i = 0; i < width; ++i) {
+      const std::size_t x = backwards ? width - 1 - i : i;
       const std::uint8_t* p = &image.bytes[(y * width + x) * 4];
       const double alpha = p[3] / 255.0;
-      std::array<double, 3> wanted{};
-      for (int c = 0; c < 3; ++c) wanted[c] = Linear(p[c] / 255.0) * alpha + here[x + 1][c];
-      const int colour = Nearest(wanted);
+      const Linear pixel = {LinearOf()[p[0]] * alpha, LinearOf()[p[1]] * alpha,
+                            LinearOf()[p[2]] * alpha};
+      const Lab lab = OkLab(pixel);
+      const bool neutral = std::hypot(lab.a, lab.b) < kNeutralChroma;
+      Linear wanted = pixel;
+      for (int c = 0; c < 3; ++c) wanted[c] += here[x + 1][c];
+      const int colour = dither ? NearestInLight(wanted, neutral) : Nearest(wanted, neutral);
       colours[y * width + x] = static_cast<std::uint8_t>(colour);
       if (!dither) continue;
+      Linear error{};
+      const Linear& chosen = Screen()[colour].linear;
+      if (neutral) {
+        // A grey carries only its lightness: no hue creeps into it or out of it.
+        const double lightness = Luminance(wanted) - Luminance(chosen);
+        error = {lightness, lightness, lightness};
+      } else {
+        for (int c = 0; c < 3; ++c) error[c] = wanted[c] - chosen[c];
+      }
+      for (double& e : error) e = std::clamp(e, -kMaxCarriedError, kMaxCarriedError);
+      const std::size_t forward = x + 1 + ahead, back = x + 1 - ahead;
       for (int c = 0; c < 3; ++c) {
-        const double error = wanted[c] - Palette()[colour].linear[c];
-        here[x + 2][c] += error * 7 / 16;
-        next[x][c] += error * 3 / 16;
-        next[x + 1][c] += error * 5 / 16;
-        next[x + 2][c] += error * 1 / 16;
+        here[forward][c] += error[c] * 7 / 16;
+        next[back][c] += error[c] * 3 / 16;
+        next[x + 1][c] += error[c] * 5 / 16;
+        next[forward][c] += error[c] * 1 / 16;
       }
     }
     std::swap(here, next);

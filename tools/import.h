@@ -1,5 +1,7 @@
-// Pictures in: any image's pixels mapped to the 16 screen colours and
-// written as row-RLE, for img2bmn.
+// Pictures in: an image as the desktop shows it (decoded by GdkPixbuf,
+// upright, a GIF's first frame as it is first seen), fitted to a box in
+// linear light, its pixels mapped to the 16 screen colours and written as
+// row-RLE, for img2bmn.
 #pragma once
 
 #include <cstdint>
@@ -7,22 +9,46 @@
 #include <string>
 #include <vector>
 
+#include "tools/box.h"
+
 namespace viewer {
 
-// An image as 8-bit RGBA, rows from the top.
+// An image as 8-bit sRGB with alpha, rows from the top.
 struct Rgba {
   int width = 0, height = 0;
   std::vector<std::uint8_t> bytes;  // 4 a pixel
 };
 
-// Decodes a PNG, BMP (any depth, its header and palette read), GIF or JPEG;
-// false with `why` when the bytes are no such image or one too large.
-bool DecodeImage(std::span<const std::uint8_t> file, Rgba& image, std::string& why);
+// The graphics screen: what a picture is fitted to unless told otherwise.
+inline constexpr Box kScreenBox = {640, 480};
+// The largest a picture may come in as: rows of at most 65535 pixels, as the
+// converters take them, and at most 2^28 pixels decoded.
+inline constexpr int kMaxSide = 65535;
+inline constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
-// The console colour nearest to each pixel in a perceptual colour space
-// (OKLab), a transparent pixel taken over black, the screen's background;
-// with `dither`, each pixel's error spread to its neighbours
-// (Floyd-Steinberg, in linear light). Rows from the top.
+// The size a `width` x `height` picture takes in `box`: scaled down to fit,
+// its shape kept, never scaled up.
+Box FittedSize(int width, int height, Box box);
+
+// Decodes a PNG, JPEG, GIF or BMP (told by its signature, checked whole
+// first), turned upright as its EXIF orientation says; a GIF is its first
+// frame as shown (all its images up to the first delay, the logical
+// screen's background where none draws). With `fit`, it is scaled down to
+// fit that box (a JPEG already while it is decoded). False with `why` in
+// words when it is no such image, not whole, or too large.
+bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image, std::string& why);
+
+// `image` scaled down to fit `box`, each pixel the average of the area it
+// covers in linear light (premultiplied by its alpha).
+Rgba FitImage(const Rgba& image, Box box);
+
+// The screen colour of each pixel, a transparent one taken over black, the
+// screen's background: the nearest to the eye (in OKLab), a neutral pixel
+// always one of the four greys. With `dither`, each pixel's error (in linear
+// light, at most a quarter of full light each way) is carried to its
+// neighbours, Floyd-Steinberg in serpentine order, each pixel the colour
+// nearest in that light; in a neutral pixel only its lightness error is
+// carried. Rows from the top.
 std::vector<std::uint8_t> ScreenColours(const Rgba& image, bool dither);
 
 // The row-RLE file of `colours` (width x height, rows from the top): the

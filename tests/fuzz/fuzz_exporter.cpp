@@ -28,9 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const viewer::Pixels crop = viewer::CropToPicture(screen, file);
   Check(crop);
   for (const int side : {1, 7, 128, 256}) {
-    const viewer::Pixels thumbnail = viewer::FitInto(crop.width > 0 ? crop : screen, side);
+    const viewer::Box box{side, side};
+    const viewer::Pixels thumbnail = viewer::FitInto(crop.width > 0 ? crop : screen, box);
     Check(thumbnail);
     if (thumbnail.width > side || thumbnail.height > side) __builtin_trap();
+    const viewer::RgbPixels averaged = viewer::AverageInto(crop.width > 0 ? crop : screen, box);
+    if (averaged.width != thumbnail.width || averaged.height != thumbnail.height ||
+        averaged.bytes.size() != std::size_t(averaged.width) * averaged.height * 3) {
+      __builtin_trap();
+    }
   }
   // The BMP of the picture's own rows, as it is and as a thumbnail, is
   // exactly as long as its header says. A file of a few bytes a row can ask
@@ -44,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const viewer::PictureShape shape = viewer::MeasurePicture(size, read);
   if (shape.has_whole_row != viewer::HasWholeRow(file)) __builtin_trap();
   if (shape.width == 0) return 0;
-  for (const int fit : {0, 7, 128}) {
+  for (const int side : {0, 7, 128}) {
+    const viewer::Box fit{side, side};
     const viewer::PictureShape fitted = viewer::Fitted(shape, fit);
-    if (fit > 0 && (fitted.width > std::uint32_t(fit) || fitted.height > std::uint64_t(fit))) {
+    if (side > 0 && (fitted.width > std::uint32_t(side) || fitted.height > std::uint64_t(side))) {
       __builtin_trap();
     }
     if (viewer::BmpSize(fitted) > 4 * 640 * 480) continue;

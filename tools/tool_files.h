@@ -1,10 +1,12 @@
-// A tool's output file (bmn2png's pictures, img2bmn's row-RLE files),
-// written as careful tools write one (files::OutputFile), or standard output.
+// A tool's files: its input (a file, standard input or a pipe) and its
+// output, written as careful tools write one (files::OutputFile), or
+// standard output; and the command-line manners the two tools share.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "dos/output_file.h"
 
@@ -34,5 +36,20 @@ class ToolOutput {
 
 // A whole output at once.
 bool WriteOutput(const std::string& name, std::span<const std::uint8_t> bytes, std::string& why);
+
+// Opens `name` to be read ("-": standard input) as a regular file: a pipe,
+// a FIFO or a socket is first copied into an unnamed temporary file, so that
+// it can be measured and read twice; a folder or a device is refused. The
+// descriptor and its size, or -1 with `why`.
+int OpenInput(const std::string& name, std::uint64_t& size, std::string& why);
+// The whole input, refused when it holds more than `limit` bytes.
+bool ReadInput(const std::string& name, std::uint64_t limit, std::vector<std::uint8_t>& bytes,
+               std::string& why);
+
+// A size given as "WxH" or "N" (N x N), each 1 to 65535.
+bool ParseSize(const std::string& text, int& width, int& height);
+// A wrong command line: `message` (if any) and where to read more, on
+// standard error, as GNU tools say it; gives the exit code, 2.
+int UsageError(const char* program, const std::string& message);
 
 }  // namespace viewer

@@ -1,0 +1,349 @@
+// Image containers walked, not decoded: see image_check.h.
+#include "tools/image_check.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace viewer {
+namespace {
+
+class Bytes {
+ public:
+  explicit Bytes(std::span<const std::uint8_t> file) : file_(file) {}
+  std::size_t size() const { return file_.size(); }
+  bool Has(std::size_t at, std::size_t count) const {
+    return at <= file_.size() && count <= file_.size() - at;
+  }
+  std::uint8_t At(std::size_t at) const { return file_[at]; }
+  std::uint32_t Big16(std::size_t at) const {
+    return std::uint32_t{file_[at]} << 8 | file_[at + 1];
+  }
+  std::uint32_t Big32(std::size_t at) const { return Big16(at) << 16 | Big16(at + 2); }
+  std::uint32_t Little16(std::size_t at) const {
+    return std::uint32_t{file_[at + 1]} << 8 | file_[at];
+  }
+  std::uint32_t Little32(std::size_t at) const { return Little16(at + 2) << 16 | Little16(at); }
+  bool Starts(std::string_view signature, std::size_t at = 0) const {
+    return Has(at, signature.size()) &&
+           std::memcmp(file_.data() + at, signature.data(), signature.size()) == 0;
+  }
+
+ private:
+  std::span<const std::uint8_t> file_;
+};
+
+bool Refuse(std::string& why, std::string text) {
+  why = std::move(text);
+  return false;
+}
+
+bool Truncated(std::string& why, const char* what) {
+  return Refuse(why, std::string("truncated: ") + what);
+}
+
+// PNG: the IHDR chunk first, then chunks (length, type, data, CRC) up to IEND.
+bool CheckPng(const Bytes& file, ImageFacts& facts, std::string& why) {
+  std::size_t at = 8;
+  bool header = false;
+  for (;;) {
+    if (!file.Has(at, 8)) return Truncated(why, "its last PNG chunk is cut off");
+    const std::uint32_t length = file.Big32(at);
+    const std::size_t type = at + 4;
+    if (length > 0x7FFFFFFF || !file.Has(at + 8, std::size_t{length} + 4)) {
+      return Truncated(why, "its last PNG chunk is cut off");
+    }
+    if (!header) {
+      if (!file.Starts("IHDR", type) || length != 13) {
+        return Refuse(why, "a PNG whose first chunk is not its header");
+      }
+      facts.width = file.Big32(at + 8);
+      facts.height = file.Big32(at + 12);
+      header = true;
+    } else if (file.Starts("IEND", type)) {
+      return true;
+    }
+    at += 12 + std::size_t{length};
+  }
+}
+
+// JPEG: markers with their segments; after a start of scan, the entropy-
+// coded data runs to the next marker other than a restart. Whole when the
+// end of image is reached.
+bool CheckJpeg(const Bytes& file, ImageFacts& facts, std::string& why) {
+  std::size_t at = 2;
+  bool frame = false;
+  // Huffman-coded data takes at least one bit for each 8 x 8 block of each
+  // component (its DC coefficient), however plain the picture: far less
+  // means a header that claims a size its data does not hold.
+  bool huffman = true;
+  std::uint64_t blocks = 0, coded_bytes = 0;
+  for (;;) {
+    if (!file.Has(at, 2)) return Truncated(why, "the JPEG ends before its end-of-image marker");
+    if (file.At(at) != 0xFF) return Refuse(why, "a JPEG with damaged data between its markers");
+    const std::uint8_t marker = file.At(at + 1);
+    if (marker == 0xFF) {  // fill bytes before a marker
+      ++at;
+      continue;
+    }
+    if (marker == 0xD9) {
+      if (!frame) return Refuse(why, "a JPEG without a frame header");
+      if (huffman && coded_bytes < blocks / 8) {
+        return Refuse(why, "a JPEG whose picture data is far too short for its " +
+                               std::to_string(facts.width) + " x " + std::to_string(facts.height) +
+                               " pixels");
+      }
+      return true;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      at += 2;
+      continue;
+    }
+    if (!file.Has(at + 2, 2)) return Truncated(why, "a JPEG segment is cut off");
+    const std::uint32_t length = file.Big16(at + 2);
+    if (length < 2 || !file.Has(at + 2, length)) return Truncated(why, "a JPEG segment is cut off");
+    const bool start_of_frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (start_of_frame) {
+      if (length < 8) return Refuse(why, "a JPEG with a damaged frame header");
+      facts.height = file.Big16(at + 5);
+      facts.width = file.Big16(at + 7);
+      frame = true;
+      huffman = marker < 0xC9;  // arithmetic coding can be far terser
+      const std::uint32_t components = file.At(at + 9);
+      if (length < 8 + 3 * components) return Refuse(why, "a JPEG with a damaged frame header");
+      std::uint32_t most_across = 1, most_down = 1;
+      for (std::uint32_t c = 0; c < components; ++c) {
+        const std::uint8_t sampling = file.At(at + 11 + 3 * c);
+        most_across = std::max<std::uint32_t>(most_across, sampling >> 4);
+        most_down = std::max<std::uint32_t>(most_down, sampling & 15);
+      }
+      blocks = 0;
+      for (std::uint32_t c = 0; c < components; ++c) {
+        const std::uint8_t sampling = file.At(at + 11 + 3 * c);
+        const std::uint64_t across =
+            (std::uint64_t{facts.width} * (sampling >> 4) + most_across - 1) / most_across;
+        const std::uint64_t down =
+            (std::uint64_t{facts.height} * (sampling & 15) + most_down - 1) / most_down;
+        blocks += (across + 7) / 8 * ((down + 7) / 8);
+      }
+    }
+    at += 2 + length;
+    if (marker == 0xDA) {
+      // The scan's data: a 0xFF in it is followed by 0 or a restart marker.
+      const std::size_t start = at;
+      for (;;) {
+        if (!file.Has(at, 2)) return Truncated(why, "the JPEG ends inside its picture data");
+        if (file.At(at) == 0xFF) {
+          const std::uint8_t next = file.At(at + 1);
+          if (next != 0x00 && next != 0xFF && !(next >= 0xD0 && next <= 0xD7)) break;
+        }
+        ++at;
+      }
+      coded_bytes += at - start;
+    }
+  }
+}
+
+// GIF: the logical screen and its colour table, then blocks (extensions
+// and images, each of sub-blocks) up to the trailer.
+bool CheckGif(const Bytes& file, ImageFacts& facts, std::string& why) {
+  if (!file.Has(6, 7)) return Truncated(why, "the GIF ends inside its header");
+  facts.width = file.Little16(6);
+  facts.height = file.Little16(8);
+  const std::uint8_t flags = file.At(10);
+  std::size_t at = 13;
+  if (flags & 0x80) {
+    const std::size_t table = 3 * (std::size_t{2} << (flags & 7));
+    if (!file.Has(at, table)) return Truncated(why, "the GIF ends inside its colour table");
+    const std::size_t background = at + 3 * std::size_t{file.At(11)};
+    if (background + 3 <= at + table) {
+      facts.has_background = true;
+      facts.background = {file.At(background), file.At(background + 1), file.At(background + 2)};
+    }
+    at += table;
+  }
+  const auto skip_sub_blocks = [&]() {
+    for (;;) {
+      if (!file.Has(at, 1)) return false;
+      const std::size_t length = file.At(at);
+      ++at;
+      if (length == 0) return true;
+      if (!file.Has(at, length)) return false;
+      at += length;
+    }
+  };
+  std::uint32_t delay = 0;
+  for (;;) {
+    if (!file.Has(at, 1)) return Truncated(why, "the GIF ends before its trailer");
+    const std::uint8_t block = file.At(at++);
+    if (block == 0x3B) break;
+    if (block == 0x21) {
+      if (!file.Has(at, 1)) return Truncated(why, "the GIF ends inside an extension");
+      const std::uint8_t label = file.At(at++);
+      if (label == 0xF9 && file.Has(at, 5) && file.At(at) >= 4) delay = file.Little16(at + 2);
+      if (!skip_sub_blocks()) return Truncated(why, "the GIF ends inside an extension");
+    } else if (block == 0x2C) {
+      if (!file.Has(at, 9)) return Truncated(why, "the GIF ends inside an image descriptor");
+      facts.gif_images.push_back({file.Little16(at), file.Little16(at + 2), file.Little16(at + 4),
+                                  file.Little16(at + 6), delay});
+      delay = 0;
+      const std::uint8_t image_flags = file.At(at + 8);
+      at += 9;
+      if (image_flags & 0x80) {
+        const std::size_t table = 3 * (std::size_t{2} << (image_flags & 7));
+        if (!file.Has(at, table)) return Truncated(why, "the GIF ends inside a colour table");
+        at += table;
+      }
+      if (!file.Has(at, 1)) return Truncated(why, "the GIF ends inside an image");
+      ++at;  // the LZW code size
+      if (!skip_sub_blocks()) return Truncated(why, "the GIF ends inside an image");
+    } else {
+      return Refuse(why, "a GIF with a damaged block");
+    }
+  }
+  if (facts.gif_images.empty()) return Refuse(why, "a GIF without an image");
+  return true;
+}
+
+// BMP: the file header, the information header and the rows it promises:
+// uncompressed rows all there, run-length rows up to their end marker.
+bool CheckBmp(const Bytes& file, ImageFacts& facts, std::string& why) {
+  if (!file.Has(0, 18)) return Truncated(why, "the BMP ends inside its header");
+  const std::uint32_t pixels_at = file.Little32(10);
+  const std::uint32_t header = file.Little32(14);
+  std::uint32_t bits = 0, compression = 0, colours = 0;
+  std::int64_t height = 0;
+  if (header == 12) {
+    if (!file.Has(14, 12)) return Truncated(why, "the BMP ends inside its header");
+    facts.width = file.Little16(18);
+    height = file.Little16(20);
+    bits = file.Little16(24);
+  } else if (header >= 40 && header <= 124) {
+    if (!file.Has(14, header)) return Truncated(why, "the BMP ends inside its header");
+    const auto width = static_cast<std::int32_t>(file.Little32(18));
+    height = static_cast<std::int32_t>(file.Little32(22));
+    if (width <= 0) return Refuse(why, "a BMP whose width is not positive");
+    facts.width = static_cast<std::uint32_t>(width);
+    bits = file.Little16(28);
+    compression = file.Little32(30);
+    colours = file.Little32(46);
+  } else {
+    return Refuse(why, "a BMP with a header of a kind it does not read");
+  }
+  const std::int64_t rows = height < 0 ? -height : height;
+  facts.height = static_cast<std::uint32_t>(std::min<std::int64_t>(rows, UINT32_MAX));
+  constexpr std::array<std::uint32_t, 6> kBits = {1, 4, 8, 16, 24, 32};
+  if (std::find(kBits.begin(), kBits.end(), bits) == kBits.end()) {
+    return Refuse(why, "a BMP of " + std::to_string(bits) + " bits a pixel");
+  }
+  if (facts.width == 0 || rows == 0) return Refuse(why, "a BMP of no pixels");
+  // A palette of more colours than its pixels can name is a lie a decoder
+  // would make room for.
+  if (colours > 256 || (bits <= 8 && colours > (1u << bits))) {
+    return Refuse(why, "a BMP whose palette claims " + std::to_string(colours) + " colours");
+  }
+  if (compression == 0 || compression == 3 || compression == 6) {
+    const std::uint64_t row_bytes = (std::uint64_t{facts.width} * bits + 31) / 32 * 4;
+    const std::uint64_t needed = pixels_at + row_bytes * static_cast<std::uint64_t>(rows);
+    if (needed > file.size()) return Truncated(why, "the BMP ends before its last row");
+    return true;
+  }
+  if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4)) {
+    // Runs of two bytes; an escape (0) then 0 ends a line, 1 the picture,
+    // 2 moves by two bytes, and more than 2 is that many literal pixels.
+    std::size_t at = pixels_at;
+    for (;;) {
+      if (!file.Has(at, 2)) return Truncated(why, "the BMP ends before its last run");
+      const std::uint8_t count = file.At(at), code = file.At(at + 1);
+      at += 2;
+      if (count != 0 || code == 0) continue;
+      if (code == 1) return true;
+      if (code == 2) {
+        at += 2;
+        continue;
+      }
+      const std::size_t literal = compression == 1 ? code : (std::size_t{code} + 1) / 2;
+      at += (literal + 1) / 2 * 2;  // padded to a 16-bit boundary
+    }
+  }
+  return Refuse(why, "a BMP compressed in a way it does not read");
+}
+
+// Formats told by their signature but not read, for a message in words.
+struct Other {
+  std::size_t at;
+  std::string_view signature;
+  const char* name;
+};
+using namespace std::string_view_literals;  // signatures hold zero bytes
+constexpr Other kOthers[] = {
+    {0, "II*\0"sv, "TIFF"},
+    {0, "MM\0*"sv, "TIFF"},
+    {8, "WEBP"sv, "WebP"},
+    {0, "8BPS"sv, "Photoshop"},
+    {0, "#?RADIANCE"sv, "HDR"},
+    {0, "#?RGBE"sv, "HDR"},
+    {0, "S\x80\xF6\x34"sv, "PIC"},
+    {0, "%PDF"sv, "PDF"},
+    {4, "ftypheic"sv, "HEIC"},
+    {4, "ftypavif"sv, "AVIF"},
+    {0, "<svg"sv, "SVG"},
+    {0, "<?xml"sv, "SVG"},
+    {0, "\0\0\1\0"sv, "Windows icon"},
+    {0, "qoif"sv, "QOI"},
+};
+
+}  // namespace
+
+const char* FormatName(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::kPng:
+      return "PNG";
+    case ImageFormat::kJpeg:
+      return "JPEG";
+    case ImageFormat::kGif:
+      return "GIF";
+    case ImageFormat::kBmp:
+      return "BMP";
+  }
+  return "image";
+}
+
+bool CheckImage(std::span<const std::uint8_t> data, ImageFacts& facts, std::string& why) {
+  const Bytes file(data);
+  facts = {};
+  if (file.size() == 0) return Refuse(why, "an empty file");
+  if (file.Starts("\x89PNG\r\n\x1A\n")) {
+    facts.format = ImageFormat::kPng;
+    return CheckPng(file, facts, why);
+  }
+  if (file.Starts("\xFF\xD8\xFF")) {
+    facts.format = ImageFormat::kJpeg;
+    return CheckJpeg(file, facts, why);
+  }
+  if (file.Starts("GIF87a") || file.Starts("GIF89a")) {
+    facts.format = ImageFormat::kGif;
+    return CheckGif(file, facts, why);
+  }
+  if (file.Starts("BM")) {
+    facts.format = ImageFormat::kBmp;
+    return CheckBmp(file, facts, why);
+  }
+  const auto not_read = [&](const char* name) {
+    return Refuse(why, std::string("a picture in ") + name +
+                           ", which img2bmn does not read (it reads " + kImageFormats + ")");
+  };
+  for (const Other& other : kOthers) {
+    if (file.Starts(other.signature, other.at) && (other.at != 8 || file.Starts("RIFF"))) {
+      return not_read(other.name);
+    }
+  }
+  if (file.Starts("P") && file.Has(1, 1) && file.At(1) >= '1' && file.At(1) <= '7') {
+    return not_read("PNM");
+  }
+  return Refuse(why, std::string("not a picture img2bmn reads (") + kImageFormats + ")");
+}
+
+}  // namespace viewer
