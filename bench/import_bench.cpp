@@ -1,0 +1,133 @@
+// img2bmn on large and hostile files: the time and memory it takes, from
+// the outside. A 22500 x 33300 JPEG (written here with libjpeg, row by row)
+// comes in fitted within about 10 s and 1 GB; a 4000 x 3000 photograph and
+// its PNG; small files whose headers claim huge sizes are refused at once.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// libjpeg's header needs the C types before it.
+#include <jpeglib.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A picture with soft gradients and sharp edges, as a photograph has both.
+void WriteJpeg(const fs::path& file, int width, int height) {
+  FILE* out = std::fopen(file.c_str(), "wb");
+  jpeg_compress_struct jpeg{};
+  jpeg_error_mgr errors{};
+  jpeg.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&jpeg);
+  jpeg_stdio_dest(&jpeg, out);
+  jpeg.image_width = static_cast<JDIMENSION>(width);
+  jpeg.image_height = static_cast<JDIMENSION>(height);
+  jpeg.input_components = 3;
+  jpeg.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&jpeg);
+  jpeg_set_quality(&jpeg, 85, TRUE);
+  jpeg_start_compress(&jpeg, TRUE);
+  std::vector<JSAMPLE> row(std::size_t(width) * 3);
+  while (jpeg.next_scanline < jpeg.image_height) {
+    const int y = static_cast<int>(jpeg.next_scanline);
+    for (int x = 0; x < width; ++x) {
+      row[x * 3] = static_cast<JSAMPLE>(x * 255 / width);
+      row[x * 3 + 1] = static_cast<JSAMPLE>(y * 255 / height);
+      row[x * 3 + 2] = ((x / (width / 40 + 1) + y / (height / 30 + 1)) % 2) ? 210 : 40;
+    }
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&jpeg, rows, 1);
+  }
+  jpeg_finish_compress(&jpeg);
+  jpeg_destroy_compress(&jpeg);
+  std::fclose(out);
+}
+
+void WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Run {
+  double seconds;
+  long peak_megabytes;
+  int status;
+};
+
+Run Img2bmn(const fs::path& folder, const std::string& input) {
+  std::fflush(stdout);  // or the child's freopen writes the table so far once more
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) _exit(126);
+    const std::string program = std::string(BIN_DIR) + "/img2bmn";
+    execl(program.c_str(), program.c_str(), "-o", "out.BMN", input.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          usage.ru_maxrss / 1024, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+}
+
+}  // namespace
+
+int main() {
+  const fs::path folder = fs::temp_directory_path() / "import-bench";
+  fs::create_directories(folder);
+  std::printf("writing the pictures...\n");
+  WriteJpeg(folder / "huge.jpg", 22500, 33300);
+  WriteJpeg(folder / "photo.jpg", 4000, 3000);
+  const std::string png = (folder / "photo.png").string();
+  if (std::system(("convert " + (folder / "photo.jpg").string() + " PNG24:" + png).c_str()) != 0) {
+    std::fprintf(stderr, "ImageMagick's convert is needed (apt-get install imagemagick)\n");
+    return 1;
+  }
+  // Headers that claim more than the file holds: a GIF of 65535 x 65535, a
+  // JPEG of 16384 x 16384 with a few bytes of data, a run-length BMP of
+  // 16000 x 16000 that ends at once (which is whole, and black).
+  WriteBytes(folder / "claims.gif",
+             {'G', 'I', 'F', '8',  '9',  'a',  0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0, ',', 0,
+              0,   0,   0,   0xFF, 0xFF, 0xFF, 0xFF, 0,    2,    2,    0x4C, 0x01, 0, ';'});
+  WriteBytes(folder / "claims.jpg",
+             {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x40, 0,  0x40, 0,    1,    1,    0x11, 0,
+              0xFF, 0xDA, 0,    8,    1, 1,  0, 0,    63, 0,    0x12, 0x34, 0xFF, 0xD9});
+  std::vector<std::uint8_t> bmp = {'B', 'M', 0,  0, 0, 0, 0,    0,    0, 0, 54,   4,
+                                   0,   0,   40, 0, 0, 0, 0x80, 0x3E, 0, 0, 0x80, 0x3E,
+                                   0,   0,   1,  0, 8, 0, 1,    0,    0, 0};
+  bmp.resize(54 + 1024, 0);
+  bmp.insert(bmp.end(), {0, 1});
+  WriteBytes(folder / "claims.bmp", bmp);
+
+  std::printf("%-44s %10s %10s %8s\n", "img2bmn on", "seconds", "peak MB", "status");
+  const struct {
+    const char* file;
+    const char* what;
+  } files[] = {
+      {"huge.jpg", "22500 x 33300 JPEG (16 MB)"},
+      {"photo.jpg", "4000 x 3000 JPEG"},
+      {"photo.png", "4000 x 3000 PNG"},
+      {"claims.gif", "29-byte GIF claiming 65535 x 65535"},
+      {"claims.jpg", "29-byte JPEG claiming 16384 x 16384"},
+      {"claims.bmp", "1080-byte BMP of 16000 x 16000, run-length"},
+  };
+  for (const auto& f : files) {
+    const Run run = Img2bmn(folder, f.file);
+    std::printf("%-44s %10.2f %10ld %8d\n", f.what, run.seconds, run.peak_megabytes, run.status);
+  }
+  fs::remove_all(folder);
+  return 0;
+}
