@@ -42,8 +42,7 @@ struct Runtime {
   int io_error = 0;
 
   // Console: the layer wraps at `columns` once a text mode was set (0 = the
-  // terminal's own width); the column is the cursor's, a wrap is owed when a
-  // full line waits for its next character.
+  // terminal's own width); the column is the cursor's.
   int columns = 0;
   int column = 0;
   int foreground = host::kDefaultColour;

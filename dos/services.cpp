@@ -135,12 +135,13 @@ void ConWrite(std::string_view text) {
   if (runtime.columns == 0) {
     detail::WriteRaw(text);
   } else {
-    // Wraps like a text screen: a full line moves on only when its next
-    // character comes, so a line of exactly the screen's width needs no blank
-    // line after it.
+    // Wraps as the DOS screen does: the character that fills a row moves
+    // the cursor to the start of the next one at once, so the line end
+    // after a line of exactly the screen's width leaves an empty row.
     std::string out;
     out.reserve(text.size() + 8);
     for (char c : text) {
+      out += c;
       switch (c) {
         case '\r':
           runtime.column = 0;
@@ -152,13 +153,11 @@ void ConWrite(std::string_view text) {
           if (runtime.column > 0) --runtime.column;
           break;
         default:
-          if (runtime.column >= runtime.columns) {
+          if (++runtime.column >= runtime.columns) {
             out += "\r\n";
             runtime.column = 0;
           }
-          ++runtime.column;
       }
-      out += c;
     }
     detail::WriteRaw(out);
   }

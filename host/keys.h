@@ -17,4 +17,21 @@ inline constexpr std::uint8_t kHome = 'G', kUp = 'H', kPageUp = 'I', kLeft = 'K'
 
 inline constexpr std::uint8_t kEnter = 13, kBackspace = 8, kTab = 9, kEscape = 27;
 
+// Alt with a letter or a digit: DOS gives 0 and this scan code (the key's
+// place on the keyboard: Q to P are 16 to 25, A to L 30 to 38, Z to M 44
+// to 50; the digits 1 to 9 and 0 are 120 to 129). 0 for any other character.
+constexpr std::uint8_t AltScanCode(char c) {
+  constexpr char kRows[][11] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  constexpr std::uint8_t kFirst[] = {16, 30, 44};
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
+  if (c == '0') return 129;
+  for (int row = 0; row < 3; ++row) {
+    for (int i = 0; kRows[row][i] != '\0'; ++i) {
+      if (kRows[row][i] == c) return static_cast<std::uint8_t>(kFirst[row] + i);
+    }
+  }
+  return 0;
+}
+
 }  // namespace keys

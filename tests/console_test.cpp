@@ -141,11 +141,16 @@ TEST(Console, FortyColumnModeWrapsAtItsWidth) {
     dos::ConSetMode(1);
     dos::ConWrite(std::string(45, 'a'));
     dos::ConNewLine();
-    dos::ConWrite(std::string(40, 'b'));  // exactly one line: no blank line after it
+    // Exactly one line: the cursor is on the next row at once, and the line
+    // end leaves that row empty, as on the DOS screen.
+    dos::ConWrite(std::string(40, 'b'));
     dos::ConNewLine();
+    dos::ConSetMode(3);
+    dos::ConWrite(std::string(80, 'c') + "\r\n" + std::string(79, 'd') + "\r\n");
   });
   EXPECT_EQ(host.console(), "<clear>" + std::string(40, 'a') + "\r\n" + std::string(5, 'a') +
-                                "\r\n" + std::string(40, 'b') + "\r\n");
+                                "\r\n" + std::string(40, 'b') + "\r\n\r\n<clear>" +
+                                std::string(80, 'c') + "\r\n\r\n" + std::string(79, 'd') + "\r\n");
 }
 
 TEST(Console, TextIsCodePage866) {

@@ -36,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"\x1b[2~\x1b[3;2~", "\0R\0S"s}, KeyCase{"\x1bOP\x1b[15~", "\0;\0?"s},
                     KeyCase{"\x1b[21~\x1b[24~", "\0D\0\x86"s}, KeyCase{"\x1b[[A\x1b[[E", "\0;\0?"s},
                     KeyCase{"\x1b", "\x1b"}, KeyCase{"\x1b\x1b", "\x1b\x1b"},
-                    KeyCase{"\x1bx", "\x1bx"},              // Alt+x
+                    // Alt and a letter or digit as on DOS: 0, then the key's scan code
+                    KeyCase{"\033x\033A\0331\0330", "\0-\0\x1e\0x\0\x81"s},
+                    KeyCase{"\x1b.", "\x1b."},  // Alt with another key: Esc, then the key
+                    // a terminal's reply that came late is no key
+                    KeyCase{"\x1b_Gi=31;OK\x1b\\\x1bP>|xterm(379)\x1b\\\x1b]11;rgb:0/0/0\ab", "b"},
                     KeyCase{"\x1b[99~a", "a"},              // unknown sequence swallowed
                     KeyCase{"\r\n\x7f\b\t", "\r\r\b\b\t"},  // Enter, Backspace, Tab
                     KeyCase{"Hй№", "H\xA9\xFC"},            // text as code page 866

@@ -318,18 +318,19 @@ TEST(Kb2patch, MissingOrShortFile) {
 
 // DSGPATCH --------------------------------------------------------------------
 
-// A text line as the 40-column screen shows it: wrapped after 40 characters.
+// A text line as the 40-column screen shows it: the character that fills a
+// row moves to the next at once, so a line of 80 ends with an empty row.
 std::string Wrapped40(const std::string& text) {
   std::string out;
   int column = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool starts_character = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    if (starts_character && column == 40) {
+    out += text[i];
+    const bool ends_character =
+        i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80;
+    if (ends_character && ++column == 40) {
       out += "\r\n";
       column = 0;
     }
-    if (starts_character) ++column;
-    out += text[i];
   }
   return out + "\r\n";
 }

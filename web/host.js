@@ -315,6 +315,8 @@ class PageHost {
     this.console.colours(foreground, background);
   }
   consoleClear() {
+    // The transcript marks a clear as the scripted host's record does.
+    this.console.transcript += '<clear>';
     this.console.clear();
   }
 

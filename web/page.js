@@ -17,6 +17,20 @@ const SPECIAL_KEYS = {
   F7: [0, 65], F8: [0, 66], F9: [0, 67], F10: [0, 68], F11: [0, 133], F12: [0, 134],
 };
 
+// Alt with a letter or digit: 0 and the key's scan code, by its place on
+// the keyboard (so also under another layout), as on DOS.
+const ALT_ROWS = [['QWERTYUIOP', 16], ['ASDFGHJKL', 30], ['ZXCVBNM', 44]];
+function altScanCode(code) {
+  const digit = /^Digit([0-9])$/.exec(code);
+  if (digit) return digit[1] === '0' ? 129 : 119 + Number(digit[1]);
+  const letter = /^Key([A-Z])$/.exec(code);
+  if (!letter) return 0;
+  for (const [row, first] of ALT_ROWS) {
+    if (row.includes(letter[1])) return first + row.indexOf(letter[1]);
+  }
+  return 0;
+}
+
 const files = new Map();  // name -> { bytes, written, url }
 let wasmModule = null;
 let exitCode = null;
@@ -63,6 +77,10 @@ fitScreen();
 function keyCodes(event) {
   if (event.ctrlKey && !event.altKey && /^[a-z]$/i.test(event.key)) {
     return [event.key.toLowerCase().charCodeAt(0) - 96];
+  }
+  if (event.altKey && !event.ctrlKey && !event.metaKey && !event.getModifierState('AltGraph')) {
+    const scan = altScanCode(event.code);
+    if (scan) return [0, scan];
   }
   if (event.altKey || event.metaKey) return null;
   if (SPECIAL_KEYS[event.key]) return SPECIAL_KEYS[event.key];

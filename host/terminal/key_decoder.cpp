@@ -89,6 +89,17 @@ bool IsIncompleteControlSequence(std::string_view bytes) {
   return !IsCompleteControlSequence(bytes);
 }
 
+// A string a terminal sends of itself, as a reply to a question (APC, DCS,
+// OSC), runs to its terminator; no key sends one, so it is no key.
+bool IsTerminalString(std::string_view bytes) {
+  return bytes.size() >= 2 && (bytes[1] == '_' || bytes[1] == 'P' || bytes[1] == ']');
+}
+
+bool TerminalStringEnded(std::string_view bytes) {
+  return (bytes.size() >= 4 && bytes.substr(bytes.size() - 2) == "\x1b\\") ||
+         (bytes[1] == ']' && bytes.back() == '\a');
+}
+
 // Modified keys ("ESC [ 1 ; 5 A", "ESC [ 3 ; 2 ~") count as the plain key.
 std::string WithoutModifier(std::string_view bytes) {
   const auto semicolon = bytes.find(';');
@@ -109,7 +120,9 @@ bool KeyDecoder::Feed(std::string_view bytes, std::string& keys) {
       Plain(byte, keys, ctrl_c);
       continue;
     }
-    if (!pending_.empty() && byte == kEscape) DecodePending(keys, true);
+    if (!pending_.empty() && byte == kEscape && !IsTerminalString(pending_)) {
+      DecodePending(keys, true);
+    }
     pending_ += static_cast<char>(byte);
     DecodePending(keys, false);
   }
@@ -122,6 +135,11 @@ void KeyDecoder::Timeout(std::string& keys) {
 
 void KeyDecoder::DecodePending(std::string& keys, bool timed_out) {
   const std::string_view bytes = pending_;
+  if (IsTerminalString(bytes) && (bytes.size() > 2 || !timed_out)) {
+    // Swallowed whole once ended; cut short, it is dropped.
+    if (TerminalStringEnded(bytes) || timed_out) pending_.clear();
+    return;
+  }
   if (const EscapeKey* key = Exact(bytes); key != nullptr && !IsPrefixOfSomeKey(bytes)) {
     keys += '\0';
     keys += static_cast<char>(key->scan_code);
@@ -137,12 +155,19 @@ void KeyDecoder::DecodePending(std::string& keys, bool timed_out) {
     return;
   }
   if (!timed_out && (IsPrefixOfSomeKey(bytes) || IsIncompleteControlSequence(bytes))) return;
-  // Esc alone, or Esc and one character that starts no sequence (the way many
-  // terminals send Alt+key): the Esc key, then that character. Longer
-  // leftovers are broken sequences and are dropped.
+  // Esc and one character that starts no sequence is how terminals send
+  // Alt with a key: Alt and a letter or digit is 0 and the key's scan code,
+  // as on DOS; with another character it is the Esc key, then that
+  // character, as is Esc alone. Longer leftovers are broken sequences and
+  // are dropped.
   const std::string rest = pending_.substr(1);
   pending_.clear();
   if (rest.size() > 1) return;
+  if (rest.size() == 1 && AltScanCode(rest[0]) != 0) {
+    keys += '\0';
+    keys += static_cast<char>(AltScanCode(rest[0]));
+    return;
+  }
   keys += static_cast<char>(kEscape);
   bool ignored = false;
   for (char c : rest) Plain(static_cast<std::uint8_t>(c), keys, ignored);

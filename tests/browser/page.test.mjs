@@ -103,6 +103,13 @@ const CASES = [
     stillUsable: true,
   },
   {
+    // The menu line of exactly 80 characters leaves an empty row; Alt+1 is
+    // no digit (0 and its scan code, which a typed number ignores), so 9 quits.
+    name: 'DSGPATCH: its 40 columns, and Alt with a digit as on DOS',
+    program: 'DSGPATCH', words: [], files: {},
+    keys: [[800, '2'], [1000, 'Enter'], [1600, 'Alt+1'], [1800, '9'], [2000, 'Enter']],
+  },
+  {
     name: 'Ctrl-C at a question: ^C and exit code 255',
     program: 'ITDPATCH', words: [], files: { 'SAVE0.ITD': zeros(45292) },
     keys: [[1000, 'Enter'], [2000, 'Ctrl+C']],
@@ -116,7 +123,7 @@ const CASES = [
 
 // A key as the native run gets it: DOS bytes, or text.
 const NATIVE_KEYS = {
-  Enter: '0d', Backspace: '08', Escape: '1b', ArrowUp: '0048', ArrowLeft: '004b',
+  Enter: '0d', Backspace: '08', Escape: '1b', ArrowUp: '0048', ArrowLeft: '004b', 'Alt+1': '0078',
 };
 function nativeKeyLine([at, key]) {
   if (key === 'Ctrl+C' || key === 'Stop') return `${at}\tbreak`;

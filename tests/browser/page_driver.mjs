@@ -54,14 +54,15 @@ export async function openBrowser(extraArgs = []) {
   });
 }
 
-// One key as a keyboard sends it: a named key, Ctrl+letter, or a character
-// (a Cyrillic one as a Russian layout sends it).
+// One key as a keyboard sends it: a named key, Ctrl or Alt with a key, or a
+// character (a Cyrillic one as a Russian layout sends it).
 export async function sendKey(page, key) {
-  const control = key.match(/^Ctrl\+(.)$/);
-  if (control) {
-    await page.keyboard.down('Control');
-    await page.keyboard.press(control[1].toLowerCase());
-    await page.keyboard.up('Control');
+  const modified = key.match(/^(Ctrl|Alt)\+(.)$/);
+  if (modified) {
+    const modifier = modified[1] === 'Ctrl' ? 'Control' : 'Alt';
+    await page.keyboard.down(modifier);
+    await page.keyboard.press(modified[2].toLowerCase());
+    await page.keyboard.up(modifier);
   } else if ([...key].length === 1 && key.codePointAt(0) > 0x7f) {
     const session = await page.createCDPSession();
     for (const type of ['keyDown', 'keyUp']) {
