@@ -279,4 +279,12 @@ inline void Draw(host::Screen& screen, int frame, int offset, int x, int y) {
   }
 }
 
+// The screen the show leaves: every step drawn in turn.
+inline host::Screen ScreenAfterTheShow() {
+  host::Screen screen{};
+  const auto offsets = Offsets();
+  for (const Step& step : Steps()) Draw(screen, step.frame, offsets[step.frame], step.x, step.y);
+  return screen;
+}
+
 }  // namespace cartoon

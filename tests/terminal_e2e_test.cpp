@@ -1,9 +1,17 @@
-// GLYADELO as a person runs it in a UTF-8 terminal.
+// GLYADELO and KOLOBROD as a person runs them in a UTF-8 terminal, also
+// with no display, where they draw the screen in the terminal itself.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cmath>
+#include <regex>
 #include <thread>
 
+#include "formats/palette.h"
+#include "host/terminal_screen/terminal_screen.h"
+#include "tests/fixtures.h"
 #include "tests/kit/e2e_support.h"
+#include "tests/kit/terminal_pictures.h"
 #include "tests/kit/test_support.h"
 
 namespace {
@@ -17,6 +25,10 @@ e2e::Options InFolder(const TempFolder& folder, std::vector<std::string> args,
   options.environment.insert(options.environment.end(), environment.begin(), environment.end());
   return options;
 }
+
+// The graphics error, as plain text where the output is no terminal.
+constexpr std::string_view kNoHardware =
+    "Graphics error: Graphics hardware not detected\nProgram aborted...\n";
 
 TEST(GlyadeloTerminal, UsageTextAsAUtf8TerminalShowsIt) {
   TempFolder folder;
@@ -39,18 +51,28 @@ TEST(GlyadeloTerminal, GraphicsStartFailures) {
   }
   testing_support::WriteDriverFile(folder.path());
   {
-    // An SSH login without X: the library's invisible stand-in drivers are
-    // no display, and nothing of the library reaches standard error.
+    // No display and no terminal to draw on (standard output is a file):
+    // the library's invisible stand-in drivers are no display, and nothing
+    // of the library reaches standard error.
     e2e::Options options = InFolder(folder, {"PIC.BMN"});
     options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-    options.wrapper = {"sh", "-c", "\"$0\" \"$@\" 2>stderr.txt"};
+    options.wrapper = {"sh", "-c", "\"$0\" \"$@\" >out.txt 2>stderr.txt"};
     const auto started = std::chrono::steady_clock::now();
     e2e::Process viewer("GLYADELO", options);
     ASSERT_EQ(viewer.Wait(10s), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_EQ(testing_support::ReadFile(folder.path() / "out.txt"),
+              testing_support::Bytes(kNoHardware.begin(), kNoHardware.end()));
+    EXPECT_EQ(testing_support::ReadFile(folder.path() / "stderr.txt"), testing_support::Bytes{});
+  }
+  {
+    // A terminal, but the window asked for, and no display for it.
+    e2e::Options options = InFolder(folder, {"PIC.BMN"}, {"BMN_SCREEN=window"});
+    options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    e2e::Process viewer("GLYADELO", options);
+    ASSERT_EQ(viewer.Wait(10s), 1);
     EXPECT_EQ(viewer.output(),
               "Graphics error: Graphics hardware not detected\r\nProgram aborted...\r\n");
-    EXPECT_EQ(testing_support::ReadFile(folder.path() / "stderr.txt"), testing_support::Bytes{});
   }
   for (const char* not_a_driver_file : {"directory", "link to /dev/zero", "too long"}) {
     SCOPED_TRACE(not_a_driver_file);
@@ -83,13 +105,281 @@ TEST(KolobrodTerminal, NoDriverFileOrNoDisplayGiveTheTwoLinesAfterCalibration) {
   testing_support::WriteDriverFile(folder.path());
   e2e::Options options = InFolder(folder, {});
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  options.wrapper = {"sh", "-c", "\"$0\" >out.txt"};  // no display, and no terminal to draw on
   const auto started = std::chrono::steady_clock::now();
   e2e::Process player("KOLOBROD", options);
   ASSERT_EQ(player.Wait(10s), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);  // calibration, then at once
-  EXPECT_EQ(
-      player.output(),
-      calibrating + "Graphics error: Graphics hardware not detected\r\nProgram aborted...\r\n");
+  const std::string plain = "ВЫЧИСЛЕНИЕ КОЭФФИЦЕНТА ЗАМЕДЛЕНИЯ\n" + std::string(kNoHardware);
+  EXPECT_EQ(testing_support::ReadFile(folder.path() / "out.txt"),
+            testing_support::Bytes(plain.begin(), plain.end()));
+}
+
+// The terminal screen ------------------------------------------------------
+
+std::uint32_t Rgb(int colour) {
+  const palette::Rgb& c = palette::kStandardPalette[colour & 15];
+  return std::uint32_t{c.red} << 16 | c.green << 8 | c.blue;
+}
+
+// GLYADELO on the picture fixture, with no display, as over SSH into a
+// machine without one.
+e2e::Options NoDisplay(const TempFolder& folder) {
+  testing_support::WriteDriverFile(folder.path());
+  testing_support::WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());
+  e2e::Options options = InFolder(folder, {"PIC.BMX"});
+  options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  return options;
+}
+
+const std::string kLeaveCells =
+    host::terminal_screen::LeaveSequence(host::terminal_screen::Kind::kCells);
+
+// The terminal answers as kitty does, with a key typed while it answers:
+// the picture comes at the whole scale that fits, pixel for pixel, and the
+// key typed meanwhile is kept for the program (it ends the wait at once).
+TEST(TerminalScreen, KittyGetsThePicturePixelForPixelAndNoKeyIsLost) {
+  TempFolder folder;
+  e2e::Process viewer("GLYADELO", NoDisplay(folder));
+  ASSERT_TRUE(viewer.WaitForOutput("\x1b[c", 10s)) << viewer.output();
+  viewer.Type(
+      "\x1b_Gi=31;OK\x1b\\\x1b[4;1000;1400t"
+      "x"
+      "\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c");
+  ASSERT_EQ(viewer.Wait(10s), 0);
+  // What the terminal showed before the program gave it back.
+  const std::string leave =
+      host::terminal_screen::LeaveSequence(host::terminal_screen::Kind::kKitty);
+  ASSERT_TRUE(viewer.output().ends_with(leave));
+  const auto shown =
+      e2e::KittyShows(viewer.output().substr(0, viewer.output().size() - leave.size()));
+  ASSERT_TRUE(shown.has_value());
+  ASSERT_EQ(shown->width, 1280);
+  ASSERT_EQ(shown->height, 960);
+  const host::Screen expected = fixtures::PictureScreen();
+  int wrong = 0;
+  for (int y = 0; y < shown->height; ++y) {
+    for (int x = 0; x < shown->width; ++x) {
+      wrong += shown->At(x, y) != Rgb(expected[(y / 2) * host::kScreenWidth + x / 2]);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(viewer.TerminalCooked());
+}
+
+// Every way out gives the terminal back: its main screen, cursor, line
+// wrapping, colours and modes, also from a question the terminal has not
+// answered yet.
+TEST(TerminalScreen, EveryWayOutGivesTheTerminalBack) {
+  const struct {
+    const char* way;
+    bool answered;
+    std::string typed;
+    int signal_number;
+    int exit_code;
+  } cases[] = {
+      {"a key", true, "q", 0, 0},
+      {"Ctrl-C", true, "\x03", 0, 255},
+      {"SIGTERM", true, "", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", true, "", SIGHUP, 128 + SIGHUP},
+      {"SIGQUIT", true, "", SIGQUIT, 128 + SIGQUIT},
+      {"SIGTERM at the question", false, "", SIGTERM, 128 + SIGTERM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    TempFolder folder;
+    e2e::Process viewer("GLYADELO", NoDisplay(folder));
+    ASSERT_TRUE(viewer.WaitForOutput("\x1b[c", 10s));
+    if (c.answered) {
+      viewer.Type("\x1b[?1;2c");  // a terminal of no pictures: cells
+      ASSERT_TRUE(viewer.WaitForOutput("\xe2\x96\x80", 10s));
+    }
+    viewer.Type(c.typed);
+    if (c.signal_number != 0) kill(viewer.pid(), c.signal_number);
+    ASSERT_EQ(viewer.Wait(10s), c.exit_code);
+    const std::string& output = viewer.output();
+    const std::size_t left = output.rfind(kLeaveCells);
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_EQ(output.find("\xe2\x96\x80", left), std::string::npos);  // nothing drawn after it
+    if (c.typed == "\x03") {
+      EXPECT_NE(output.find("^C", left), std::string::npos);
+    }
+    EXPECT_TRUE(viewer.TerminalCooked());
+  }
+}
+
+struct Lab {
+  double l, a, b;
+};
+
+Lab OkLab(double red, double green, double blue) {
+  const auto linear = [](double v) {
+    v /= 255;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double r = linear(red), g = linear(green), b = linear(blue);
+  const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+  const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+  const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+          1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+          0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+Lab OkLab(std::uint32_t rgb) {
+  return OkLab(rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255);
+}
+
+double Distance(const Lab& one, const Lab& other) {
+  return std::hypot(one.l - other.l, one.a - other.a, one.b - other.b);
+}
+
+// Colours 16 to 255 of xterm's 256: a 6 x 6 x 6 cube, then 24 greys.
+std::uint32_t Xterm256(int n) {
+  if (n >= 232) {
+    const std::uint32_t grey = 8 + 10 * (n - 232);
+    return grey << 16 | grey << 8 | grey;
+  }
+  constexpr std::uint32_t kSteps[] = {0, 95, 135, 175, 215, 255};
+  n -= 16;
+  return kSteps[n / 36] << 16 | kSteps[n / 6 % 6] << 8 | kSteps[n % 6];
+}
+
+// BMN_SCREEN=terminal takes the terminal where a window could open.
+TEST(TerminalScreen, TheVariableChoosesTheTerminalWhereADisplayIs) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (Xvfb)";
+  TempFolder folder;
+  e2e::Options options = NoDisplay(folder);
+  options.unset.clear();
+  options.environment.push_back("BMN_SCREEN=terminal");
+  e2e::Process viewer("GLYADELO", options);
+  ASSERT_TRUE(viewer.WaitForOutput("\x1b[c", 10s)) << viewer.output();
+  viewer.Type("\x1b[?1;2c");
+  ASSERT_TRUE(viewer.WaitForOutput("\xe2\x96\x80", 10s));
+  viewer.Type(" ");
+  EXPECT_EQ(viewer.Wait(10s), 0);
+}
+
+// What tmux shows, read back with its colours: each cell's upper and
+// lower pixel, as 0xRRGGBB.
+std::vector<std::vector<std::uint32_t>> PaneHalves(const std::string& capture, int columns) {
+  std::vector<std::vector<std::uint32_t>> rows;
+  std::uint32_t foreground = 0, background = 0;  // tmux carries them from line to line
+  std::size_t at = 0;
+  while (at <= capture.size()) {
+    const std::size_t end = std::min(capture.find('\n', at), capture.size());
+    std::vector<std::uint32_t> upper(columns, 0), lower(columns, 0);
+    int column = 0;
+    for (std::size_t i = at; i < end;) {
+      if (capture.compare(i, 2, "\x1b[") == 0) {
+        const std::size_t m = capture.find('m', i);
+        std::vector<int> numbers;
+        std::string list = capture.substr(i + 2, m - i - 2);
+        for (std::size_t p = 0; p <= list.size();) {
+          const std::size_t q = std::min(list.find(';', p), list.size());
+          numbers.push_back(q > p ? std::stoi(list.substr(p, q - p)) : 0);
+          p = q + 1;
+        }
+        for (std::size_t k = 0; k < numbers.size(); ++k) {
+          if ((numbers[k] == 38 || numbers[k] == 48) && k + 2 < numbers.size() &&
+              numbers[k + 1] == 5) {
+            (numbers[k] == 38 ? foreground : background) = Xterm256(numbers[k + 2]);
+            k += 2;
+          } else if (numbers[k] == 0) {
+            foreground = background = 0;
+          }
+        }
+        i = m + 1;
+        continue;
+      }
+      const bool half_block = capture.compare(i, 3, "\xe2\x96\x80") == 0;
+      if (column < columns) {
+        upper[column] = half_block ? foreground : background;
+        lower[column] = background;
+      }
+      ++column;
+      i += half_block ? 3 : 1;
+    }
+    rows.push_back(upper);
+    rows.push_back(lower);
+    at = end + 1;
+  }
+  return rows;
+}
+
+// The cells in tmux, read back with capture-pane: each half cell has the
+// colour of the picture's area it covers, as near to the eye as the 256
+// colours allow; a key sent to the pane ends the program.
+TEST(TerminalScreen, CellsInTmuxHoldThePictureAtThatSize) {
+  if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "needs tmux";
+  TempFolder folder;
+  NoDisplay(folder);
+  const std::string tmux = "tmux -S " + (folder.path() / "tmux").string() + " -f /dev/null ";
+  ASSERT_EQ(std::system((tmux +
+                         "new-session -d -x 100 -y 40 'env -u DISPLAY -u WAYLAND_DISPLAY "
+                         "-u SDL_VIDEODRIVER " +
+                         e2e::BinPath("GLYADELO") + " PIC.BMX; echo $? > exit-code; sleep 60'")
+                            .c_str()),
+            0);
+  std::string capture;
+  for (int tries = 0; tries < 50 && capture.find("\xe2\x96\x80") == std::string::npos; ++tries) {
+    std::this_thread::sleep_for(200ms);
+    capture = e2e::Capture(tmux + "capture-pane -e -p");
+  }
+  std::this_thread::sleep_for(300ms);
+  capture = e2e::Capture(tmux + "capture-pane -e -p");
+  EXPECT_EQ(std::system((tmux + "send-keys space").c_str()), 0);
+
+  // 100 x 40 cells of about 1 x 2: the screen fills 100 x 38 of them, from row 1.
+  const auto halves = PaneHalves(capture, 100);
+  ASSERT_GE(halves.size(), 2u * 39);
+  const host::Screen screen = fixtures::PictureScreen();
+  const double cell_width = 640.0 / 100, half_height = 480.0 / 76;
+  double off_total = 0, best_total = 0;
+  int plain = 0, plain_wrong = 0;  // half cells of one colour, and those not given their best
+  for (int y = 0; y < 76; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      // The picture's mean over the half cell, each pixel by the share it covers.
+      double sum[3] = {}, area = 0;
+      bool one_colour = true;
+      for (int py = static_cast<int>(y * half_height); py < std::ceil((y + 1) * half_height);
+           ++py) {
+        for (int px = static_cast<int>(x * cell_width); px < std::ceil((x + 1) * cell_width);
+             ++px) {
+          const double share = (std::min<double>(px + 1, (x + 1) * cell_width) -
+                                std::max<double>(px, x * cell_width)) *
+                               (std::min<double>(py + 1, (y + 1) * half_height) -
+                                std::max<double>(py, y * half_height));
+          const std::uint32_t rgb = Rgb(screen[py * host::kScreenWidth + px]);
+          one_colour = one_colour &&
+                       (area == 0 ||
+                        rgb == Rgb(screen[static_cast<int>(y * half_height) * host::kScreenWidth +
+                                          static_cast<int>(x * cell_width)]));
+          for (int k = 0; k < 3; ++k) sum[k] += share * (rgb >> (16 - 8 * k) & 255);
+          area += share;
+        }
+      }
+      const Lab wanted = OkLab(sum[0] / area, sum[1] / area, sum[2] / area);
+      const double off = Distance(OkLab(halves[2 + y][x]), wanted);  // from the pane's second row
+      double best = 1e9;
+      for (int n = 16; n < 256; ++n) best = std::min(best, Distance(OkLab(Xterm256(n)), wanted));
+      off_total += off;
+      best_total += best;
+      if (one_colour) {
+        ++plain;
+        plain_wrong += off > best + 1e-9;
+      }
+    }
+  }
+  // A half cell of one colour gets the nearest of the 240 to the eye; the
+  // others, their area's mixture, about as near as the 240 allow.
+  EXPECT_GT(plain, 1000);
+  EXPECT_EQ(plain_wrong, 0);
+  EXPECT_LT(off_total / (100 * 76), best_total / (100 * 76) + 0.01);
+  std::this_thread::sleep_for(500ms);
+  const auto code = testing_support::ReadFile(folder.path() / "exit-code");
+  EXPECT_EQ(std::string(code.begin(), code.end()), "0\n");
+  EXPECT_EQ(std::system((tmux + "kill-server").c_str()), 0);
 }
 
 }  // namespace

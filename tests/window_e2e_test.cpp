@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "formats/palette.h"
@@ -182,25 +183,16 @@ TEST_F(GlyadeloWindow, AMissingPictureIsRuntimeError2) {
   EXPECT_TRUE(testing_support::IsRuntimeErrorReport(viewer.output(), 2)) << viewer.output();
 }
 
-// The screen the script leaves, drawn from the test's own tables of the
-// frames and the script.
-host::Screen ScreenAfterTheShow() {
-  host::Screen screen{};
-  const auto offsets = cartoon::Offsets();
-  for (const cartoon::Step& step : cartoon::Steps()) {
-    cartoon::Draw(screen, step.frame, offsets[step.frame], step.x, step.y);
-  }
-  return screen;
-}
-
 using KolobrodWindow = GlyadeloWindow;  // the same display and driver file
 
 // A lone Esc typed in the terminal during the show is dropped with the other
 // keys pressed then: the window is still there to be photographed after the
-// show, and the key typed into it then ends the program.
+// show, and the key typed into it then ends the program. The screen the
+// show leaves is drawn from the test's own tables of the frames and the script.
 TEST_F(KolobrodWindow, PlaysTheShowAndEndsOnAKeyAfterIt) {
   // Calibration (1 to 2 s), then 34.7 s of the show.
-  EXPECT_EQ(WrongPixels(folder_, "KOLOBROD", {}, 38s, ScreenAfterTheShow(), "\x1b", 10s), 0)
+  EXPECT_EQ(WrongPixels(folder_, "KOLOBROD", {}, 38s, cartoon::ScreenAfterTheShow(), "\x1b", 10s),
+            0)
       << "screenshot left in /tmp/KOLOBROD-window.ppm";
 }
 
@@ -218,6 +210,128 @@ TEST_F(KolobrodWindow, ClosingTheWindowDuringTheShowEndsItAtOnce) {
   ASSERT_EQ(std::system((std::string(CLOSE_WINDOW) + " " + window).c_str()), 0);
   EXPECT_EQ(player.Wait(2s), 128 + SIGHUP);
   EXPECT_TRUE(player.TerminalCooked());
+}
+
+}  // namespace
+
+namespace {
+
+// The screen colour nearest to `rgb`, or -1 when none is within a step of
+// it (sixel colours come as percentages).
+int ScreenColourOf(std::uint32_t rgb) {
+  for (int colour = 0; colour < 16; ++colour) {
+    const std::uint32_t want = Rgb(colour);
+    bool near = true;
+    for (int shift : {0, 8, 16}) {
+      near = near && std::abs(static_cast<int>(want >> shift & 255) -
+                              static_cast<int>(rgb >> shift & 255)) <= 3;
+    }
+    if (near) return colour;
+  }
+  return -1;
+}
+
+// The pixels of `image` that are not `expected`, at the place and whole
+// scale where it shows it best; -1 when it is nowhere.
+int WrongPixelsWhereShown(const e2e::Image& image, const host::Screen& expected) {
+  for (int scale = 3; scale >= 1; --scale) {
+    const int width = host::kScreenWidth * scale, height = host::kScreenHeight * scale;
+    for (int top = 0; top + height <= image.height; ++top) {
+      for (int left = 0; left + width <= image.width; ++left) {
+        const auto wrong_at = [&](int x, int y) {
+          return ScreenColourOf(image.pixels[(top + y) * image.width + left + x]) !=
+                 expected[(y / scale) * host::kScreenWidth + x / scale];
+        };
+        bool likely = true;  // a grid of pixels first, then every one
+        for (int y = 0; likely && y < height; y += height / 16) {
+          for (int x = 0; likely && x < width; x += width / 16) likely = !wrong_at(x, y);
+        }
+        if (!likely) continue;
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+          for (int x = 0; x < width; ++x) wrong += wrong_at(x, y);
+        }
+        return wrong;
+      }
+    }
+  }
+  return -1;
+}
+
+// A program in a real xterm as a VT340 (sixel graphics), on the test's
+// display, with no display in its own environment: as over SSH into a
+// machine without one. The screen found on the terminal's window until it
+// is `expected`, then a key typed into it `key_after` that: what is left
+// wrong, and the program's exit code.
+struct XtermRun {
+  int wrong = -1;
+  std::string exit_code;
+};
+
+XtermRun RunInXterm(const TempFolder& folder, const std::string& program,
+                    std::vector<std::string> args, const host::Screen& expected,
+                    std::chrono::seconds first_look, std::chrono::seconds limit,
+                    std::chrono::seconds key_after = 0s) {
+  e2e::Options options = e2e::InFolder(folder.path(), std::move(args));
+  options.pseudo_terminal = false;
+  options.wrapper = {"xterm",
+                     "-ti",
+                     "vt340",
+                     "-class",
+                     "BmnXterm",
+                     "-geometry",
+                     "110x40+0+0",
+                     "-e",
+                     "sh",
+                     "-c",
+                     "env -u DISPLAY -u WAYLAND_DISPLAY \"$0\" \"$@\"; echo $? > exit-code"};
+  e2e::Process xterm(program, options);
+  XtermRun run;
+  const std::string window = FindWindow("BmnXterm");
+  if (window.empty()) return run;
+  std::this_thread::sleep_for(first_look);
+  const auto shot = folder.path() / "xterm.xwd";
+  const auto end = std::chrono::steady_clock::now() + limit;
+  std::optional<e2e::Image> image;
+  while (std::chrono::steady_clock::now() < end) {
+    if (std::system(("xwd -silent -id " + window + " -out " + shot.string()).c_str()) == 0) {
+      image = e2e::ReadXwd(shot);
+      if (image && (run.wrong = WrongPixelsWhereShown(*image, expected)) == 0) break;
+    }
+    std::this_thread::sleep_for(200ms);
+  }
+  if (run.wrong != 0 && image) e2e::WritePpm(*image, "/tmp/" + program + "-xterm.ppm");
+  std::this_thread::sleep_for(key_after);
+  EXPECT_EQ(std::system(("xdotool windowfocus --sync " + window + " key space").c_str()), 0);
+  EXPECT_TRUE(xterm.Wait(10s).has_value());
+  const auto code = testing_support::ReadFile(folder.path() / "exit-code");
+  run.exit_code.assign(code.begin(), code.end());
+  return run;
+}
+
+class TerminalScreenXterm : public GlyadeloWindow {
+ protected:
+  void SetUp() override {
+    GlyadeloWindow::SetUp();
+    if (std::system("command -v xterm >/dev/null") != 0) GTEST_SKIP() << "needs xterm";
+  }
+};
+
+TEST_F(TerminalScreenXterm, GlyadeloShowsThePictureInSixelsColourForColour) {
+  testing_support::WriteFile(folder_.path() / "PIC.BMX", fixtures::PictureFile());
+  const XtermRun run =
+      RunInXterm(folder_, "GLYADELO", {"PIC.BMX"}, fixtures::PictureScreen(), 0s, 10s);
+  EXPECT_EQ(run.wrong, 0) << "the terminal's window left in /tmp/GLYADELO-xterm.ppm";
+  EXPECT_EQ(run.exit_code, "0\n");
+}
+
+TEST_F(TerminalScreenXterm, KolobrodPlaysItsShowToTheLastScreen) {
+  // Calibration (1 to 2 s), then 34.7 s of the show; the last screen comes
+  // a moment before the wait for a key, which drops the keys before it.
+  const XtermRun run =
+      RunInXterm(folder_, "KOLOBROD", {}, cartoon::ScreenAfterTheShow(), 34s, 20s, 3s);
+  EXPECT_EQ(run.wrong, 0) << "the terminal's window left in /tmp/KOLOBROD-xterm.ppm";
+  EXPECT_EQ(run.exit_code, "0\n");
 }
 
 }  // namespace

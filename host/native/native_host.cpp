@@ -12,15 +12,19 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/display.h"
 #include "host/host.h"
 #include "host/monotonic_clock.h"
 #include "host/sdl_library.h"
 #include "host/sound/sound.h"
 #include "host/terminal/terminal.h"
+#include "host/terminal_screen/terminal_screen.h"
 #include "host/window/window.h"
 
 namespace host {
@@ -28,6 +32,41 @@ namespace {
 
 // A window whose display offers no descriptor to wait on is polled this often.
 constexpr std::int64_t kWindowPollMicros = 10'000;
+
+// Where the graphics screen goes, as BMN_SCREEN says: a window, the
+// terminal, or (unset, "auto" or anything else) a window where one can be
+// opened and else the terminal.
+enum class ScreenChoice { kAuto, kWindow, kTerminal };
+
+ScreenChoice ScreenChoiceOfEnvironment() {
+  const char* value = std::getenv("BMN_SCREEN");
+  const std::string_view choice = value != nullptr ? value : "";
+  if (choice == "window") return ScreenChoice::kWindow;
+  if (choice == "terminal") return ScreenChoice::kTerminal;
+  return ScreenChoice::kAuto;
+}
+
+// The program's terminal, as the terminal screen draws on it.
+class TerminalLink final : public terminal_screen::TerminalLink {
+ public:
+  explicit TerminalLink(Terminal& terminal) : terminal_(terminal) {}
+  bool IsTerminal() override { return terminal_.OutputIsTerminal(); }
+  bool Utf8() override { return terminal_.Utf8(); }
+  bool Send(std::string_view bytes) override { return terminal_.WriteBytes(bytes); }
+  std::vector<std::string> Ask(std::string_view questions, std::int64_t timeout_micros) override {
+    return terminal_.Ask(questions, terminal_screen::ReplyLength,
+                         terminal_screen::IsDeviceAttributes, timeout_micros);
+  }
+  terminal_screen::TerminalSize Size() override {
+    const Terminal::Size size = terminal_.WindowSize();
+    return {size.rows, size.columns, size.width, size.height};
+  }
+  void SetLeaveSequence(std::string_view bytes) override { Terminal::SetLeaveSequence(bytes); }
+  bool TakeRedraw() override { return terminal_.TakeRedraw(); }
+
+ private:
+  Terminal& terminal_;
+};
 
 // The display went away under the window: reported as the graphics
 // services report a failure of theirs, on a restored terminal.
@@ -43,8 +82,18 @@ void OnDisplayLost() {
 class NativeHost final : public Host {
  public:
   NativeHost() { Window::display_lost = &OnDisplayLost; }
-  bool ConsoleWrite(std::string_view text) override { return terminal_.Write(text); }
+  bool ConsoleWrite(std::string_view text) override {
+    // The terminal shows the graphics screen: the text waits until it is
+    // given back, so that it is read after the picture, not lost under it.
+    if (screen_.IsOpen()) {
+      held_text_.push_back({foreground_, background_, std::string(text)});
+      return true;
+    }
+    return terminal_.Write(text);
+  }
   void ConsoleColours(int foreground, int background) override {
+    foreground_ = foreground;
+    background_ = background;
     terminal_.Colours(foreground, background);
   }
   void ConsoleClear() override { terminal_.Clear(); }
@@ -54,15 +103,15 @@ class NativeHost final : public Host {
       // A program asks for keys once it has drawn what it waits over: that
       // is on the screen first, so that a key wait starts with the last
       // frame shown and the keys pressed before it count as pressed before it.
-      while (window_.NextShowMoment() != INT64_MAX && terminal_.TerminationSignal() == 0) {
-        WaitUntil(window_.NextShowMoment(), input, false);
+      while (NextShowMoment() != INT64_MAX && terminal_.TerminationSignal() == 0) {
+        WaitUntil(NextShowMoment(), input, false);
       }
       terminal_.ClearWake();
       terminal_.ReadKeys(input.keys);
     }
     if (terminal_.TakeBreak() || break_seen_) input.break_pressed = true;
     break_seen_ = false;
-    PumpWindow(input);
+    PumpDisplay(input);
   }
   void LeaveKeys(std::string_view) override {}  // read from the terminal, they cannot go back
   bool KeysTyped() override { return terminal_.InputIsTerminal() || window_.IsOpen(); }
@@ -81,30 +130,29 @@ class NativeHost final : public Host {
   void WaitUntil(std::int64_t deadline, Input& input, bool wake_on_input) override {
     const std::size_t keys_before = input.keys.size();
     for (;;) {
-      window_.ShowDue(Now());
+      if (display_ != nullptr) display_->ShowDue(Now());
       if (wake_on_input) {
         GatherInput(input, true);
       } else {
         terminal_.ClearWake();
-        PumpWindow(input);
+        PumpDisplay(input);
       }
       if (terminal_.TerminationSignal() != 0) return;
       if (wake_on_input && (input.keys.size() > keys_before || input.break_pressed)) return;
       const std::int64_t now = Now();
       if (now >= deadline) return;
-      std::int64_t timeout = std::min(deadline, window_.NextShowMoment()) - now;
+      std::int64_t timeout = std::min(deadline, NextShowMoment()) - now;
       if (timeout <= 0) continue;  // a screen is due
       std::vector<pollfd> waits;
       if (terminal_.WakeDescriptor() >= 0) waits.push_back({terminal_.WakeDescriptor(), POLLIN, 0});
       if (wake_on_input && terminal_.KeyDescriptor() >= 0) {
         waits.push_back({terminal_.KeyDescriptor(), POLLIN, 0});
       }
-      if (window_.IsOpen()) {
-        if (window_.EventDescriptor() >= 0) {
-          waits.push_back({window_.EventDescriptor(), POLLIN, 0});
-        } else {
-          timeout = std::min(timeout, kWindowPollMicros);
-        }
+      if (display_ != nullptr && display_->EventDescriptor() >= 0) {
+        waits.push_back({display_->EventDescriptor(), POLLIN, 0});
+      }
+      if (display_ != nullptr && display_->NeedsPolling()) {
+        timeout = std::min(timeout, kWindowPollMicros);
       }
       const timespec span{static_cast<time_t>(timeout / 1'000'000),
                           static_cast<long>(timeout % 1'000'000 * 1000)};
@@ -134,24 +182,48 @@ class NativeHost final : public Host {
   }
 
   bool OpenDisplay(std::string_view title, const Palette& palette) override {
-    return window_.Open(title, palette);
+    if (display_ != nullptr) return true;
+    const ScreenChoice choice = ScreenChoiceOfEnvironment();
+    if (choice != ScreenChoice::kTerminal && window_.Open(title, palette)) {
+      display_ = &window_;
+    } else if (choice != ScreenChoice::kWindow && screen_.Open(palette)) {
+      display_ = &screen_;
+    }
+    return display_ != nullptr;
   }
   void ShowScreen(const Screen& screen, const Area& changed) override {
+    if (display_ == nullptr) return;
     // Without sound a kept screen is due at once.
     const std::int64_t now = Now();
-    window_.Show(screen, changed, sound_.MarkAt(now), now);
+    display_->Show(screen, changed, sound_.MarkAt(now), now);
   }
-  void CloseDisplay() override { window_.Close(); }
+  void CloseDisplay() override {
+    if (display_ == nullptr) return;
+    display_->Close();
+    display_ = nullptr;
+    // What was written while the terminal showed the screen, now after it.
+    for (const HeldText& held : held_text_) {
+      terminal_.Colours(held.foreground, held.background);
+      terminal_.Write(held.text);
+    }
+    held_text_.clear();
+    terminal_.Colours(foreground_, background_);
+  }
 
  private:
-  void PumpWindow(Input& input) {
-    switch (window_.Pump(input.keys)) {
-      case Window::Request::kNone:
+  std::int64_t NextShowMoment() const {
+    return display_ != nullptr ? display_->NextShowMoment() : INT64_MAX;
+  }
+
+  void PumpDisplay(Input& input) {
+    if (display_ == nullptr) return;
+    switch (display_->Pump(input.keys)) {
+      case Display::Request::kNone:
         break;
-      case Window::Request::kBreak:
+      case Display::Request::kBreak:
         input.break_pressed = true;
         break;
-      case Window::Request::kClose:
+      case Display::Request::kClose:
         // The user closed the program's screen, as closing its terminal
         // would: it ends at once, as on SIGHUP.
         terminal_.Terminate(SIGHUP);
@@ -164,10 +236,20 @@ class NativeHost final : public Host {
   struct SdlSession {
     ~SdlSession() { QuitSdl(); }
   };
+  struct HeldText {
+    int foreground, background;
+    std::string text;
+  };
   Terminal terminal_;
+  TerminalLink link_{terminal_};
   SdlSession sdl_session_;
   Sound sound_;
   Window window_{[this](std::int64_t mark) { return sound_.HeardAt(mark); }};
+  terminal_screen::TerminalScreen screen_{
+      [this](std::int64_t mark) { return sound_.HeardAt(mark); }, link_};
+  Display* display_ = nullptr;  // the window or the terminal screen, while open
+  std::vector<HeldText> held_text_;
+  int foreground_ = kDefaultColour, background_ = kDefaultColour;
   bool break_seen_ = false;  // Ctrl-C met by a line read, for the next GatherInput
 };
 

@@ -5,6 +5,8 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,6 +30,10 @@ struct SavedTerminal {
   std::atomic<bool> colours_changed{false};
   int wake_pipe[2] = {-1, -1};
   std::atomic<bool> woken{false};  // a byte may be in the wake pipe
+  // What gives back a terminal a screen took over; written first.
+  char leave[256] = {};
+  std::atomic<std::size_t> leave_length{0};
+  std::atomic<bool> redraw{false};  // resized, or continued after a stop
 };
 SavedTerminal saved;
 std::atomic<bool> break_pending{false};
@@ -46,6 +52,9 @@ constexpr std::size_t kReadAheadBytes = 64 * 1024;
 
 // Async-signal-safe: termios and write only.
 void RestoreTerminal() {
+  if (const std::size_t length = saved.leave_length.load()) {
+    [[maybe_unused]] auto ignored = write(STDOUT_FILENO, saved.leave, length);
+  }
   if (saved.have_original && saved.raw.load()) {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved.original);
     saved.raw = false;
@@ -112,6 +121,12 @@ void OnContinue(int) {
   action.sa_handler = OnStop;
   sigaction(SIGTSTP, &action, nullptr);
   if (saved.raw.load()) ApplyRaw();
+  saved.redraw = true;
+  Wake();
+}
+
+void OnResize(int) {
+  saved.redraw = true;
   Wake();
 }
 
@@ -133,6 +148,8 @@ void InstallHandlers() {
   sigaction(SIGTSTP, &action, nullptr);
   action.sa_handler = OnContinue;
   sigaction(SIGCONT, &action, nullptr);
+  action.sa_handler = OnResize;
+  sigaction(SIGWINCH, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, not a death
   signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a failed write too, like a full disk
 }
@@ -177,6 +194,7 @@ Terminal::Terminal()
 Terminal::~Terminal() {
   RestoreTerminal();
   saved.colours_changed = false;
+  saved.leave_length = 0;
 }
 
 void Terminal::EnterRawMode() {
@@ -240,6 +258,78 @@ void Terminal::Clear() {
   WriteAll(STDOUT_FILENO, "\x1b[H\x1b[2J");
 }
 
+bool Terminal::WriteBytes(std::string_view bytes) {
+  return WriteAll(STDOUT_FILENO, bytes);
+}
+
+std::vector<std::string> Terminal::Ask(
+    std::string_view questions, const std::function<std::size_t(std::string_view)>& reply_length,
+    const std::function<bool(std::string_view)>& is_last, std::int64_t timeout_micros) {
+  std::vector<std::string> replies;
+  struct stat input {
+  }, output{};
+  if (!stdin_is_terminal_ || !stdout_is_terminal_ || input_ended_ ||
+      fstat(STDIN_FILENO, &input) != 0 || fstat(STDOUT_FILENO, &output) != 0 ||
+      input.st_rdev != output.st_rdev) {
+    return replies;
+  }
+  EnterRawMode();
+  if (!WriteAll(STDOUT_FILENO, questions)) return replies;
+  const std::int64_t deadline = MonotonicMicros() + timeout_micros;
+  std::string bytes;  // read, not yet told apart
+  bool last = false;
+  while (!last && termination_signal.load() == 0) {
+    const std::int64_t left = deadline - MonotonicMicros();
+    if (left <= 0) break;
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    const int polled = poll(&ready, 1, static_cast<int>((left + 999) / 1000));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) break;
+    char chunk[1024];
+    const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {
+      input_ended_ = true;
+      break;
+    }
+    bytes.append(chunk, static_cast<std::size_t>(got));
+    std::string typed;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      const std::size_t length = reply_length(std::string_view(bytes).substr(at));
+      if (length == std::string_view::npos) break;  // the rest is still to come
+      if (length == 0) {
+        typed += bytes[at++];
+        continue;
+      }
+      replies.push_back(bytes.substr(at, length));
+      if (is_last(replies.back())) last = true;
+      at += length;
+    }
+    bytes.erase(0, at);
+    if (decoder_.Feed(typed, early_keys_)) pipe_ctrl_c_ = true;
+  }
+  if (!bytes.empty() && decoder_.Feed(bytes, early_keys_)) pipe_ctrl_c_ = true;
+  return replies;
+}
+
+Terminal::Size Terminal::WindowSize() const {
+  winsize size{};
+  if (!stdout_is_terminal_ || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_row, size.ws_col, size.ws_xpixel, size.ws_ypixel};
+}
+
+void Terminal::SetLeaveSequence(std::string_view bytes) {
+  saved.leave_length = 0;
+  const std::size_t length = std::min(bytes.size(), sizeof saved.leave);
+  std::memcpy(saved.leave, bytes.data(), length);
+  saved.leave_length = length;
+}
+
+bool Terminal::TakeRedraw() {
+  return saved.redraw.exchange(false);
+}
+
 int Terminal::KeyDescriptor() const {
   return input_ended_ ? -1 : STDIN_FILENO;
 }
@@ -250,6 +340,8 @@ void Terminal::ReadKeys(std::string& keys) {
     const char c = cooked_line_[cooked_position_];
     if (c != '\n') keys += c;  // a line end is Enter, CR alone
   }
+  keys += early_keys_;
+  early_keys_.clear();
   if (input_ended_) return;
   EnterRawMode();
   // An Esc with nothing after it yet is a lone Esc or the start of a key's

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/terminal/key_decoder.h"
 
@@ -26,6 +28,29 @@ class Terminal {
   bool Write(std::string_view cp866_text);
   void Colours(int foreground, int background);
   void Clear();
+
+  // Bytes to standard output as they are (a screen drawn in the terminal).
+  bool WriteBytes(std::string_view bytes);
+  bool OutputIsTerminal() const { return stdout_is_terminal_; }
+  bool Utf8() const { return utf8_; }
+  // Writes `questions` to the terminal and gives its replies, each whole
+  // (`reply_length` tells one from the keys typed meanwhile, which are
+  // kept for the program), up to the reply that `is_last` or `timeout`.
+  // None where standard input and output are not one terminal.
+  std::vector<std::string> Ask(std::string_view questions,
+                               const std::function<std::size_t(std::string_view)>& reply_length,
+                               const std::function<bool(std::string_view)>& is_last,
+                               std::int64_t timeout_micros);
+  struct Size {
+    int rows = 0, columns = 0, width = 0, height = 0;  // pixels 0 where not known
+  };
+  Size WindowSize() const;
+  // Bytes written on every way out while they are set (a signal's too):
+  // what gives back a terminal that a screen took over.
+  static void SetLeaveSequence(std::string_view bytes);
+  // True once after the terminal was resized or the program continued
+  // after a stop.
+  bool TakeRedraw();
 
   // The descriptor to wait on for keys, or -1 once input has ended.
   int KeyDescriptor() const;
@@ -67,6 +92,7 @@ class Terminal {
   keys::KeyDecoder decoder_;
   std::string cooked_line_;
   std::size_t cooked_position_ = 0;
+  std::string early_keys_;  // typed while the terminal was asked questions
 };
 
 }  // namespace host

@@ -16,7 +16,6 @@
 #include "host/keys.h"
 #include "host/runtime_library.h"
 #include "host/sdl_library.h"
-#include "host/window/screen_queue.h"
 
 namespace host {
 namespace {
@@ -101,9 +100,8 @@ struct Window::Shown {
   SDL_Surface* picture = nullptr;  // the 640 x 480 screen in the window's colours
   std::array<std::uint32_t, 16> colours{};
   std::array<std::uint32_t, kScreenWidth * kScreenHeight> pixels{};
-  Screen shown{};     // the colour numbers of `pixels`
-  ScreenQueue later;  // shown by the program, to be shown with their sound
   bool fullscreen = false;
+  bool alt_text = false;      // the text an Alt key gives too is not typed
   int event_descriptor = -1;  // the display connection, when it can be waited on
 
   ~Shown() {
@@ -113,7 +111,7 @@ struct Window::Shown {
   }
 
   // Shows `changed` of `shown`.
-  void Present(const Area& changed) {
+  void Present(const Screen& shown, const Area& changed) {
     for (int y = changed.top; y <= changed.bottom; ++y) {
       for (int x = changed.left; x <= changed.right; ++x) {
         const int i = y * kScreenWidth + x;
@@ -153,12 +151,11 @@ struct Window::Shown {
 
 void (*Window::display_lost)() = nullptr;
 
-Window::Window(std::function<std::int64_t(std::int64_t)> heard_at)
-    : heard_at_(std::move(heard_at)) {}
+Window::Window(std::function<std::int64_t(std::int64_t)> heard_at) : Display(std::move(heard_at)) {}
 Window::~Window() = default;
 
 bool Window::Open(std::string_view title, const Palette& palette) {
-  if (shown_) return true;
+  if (window_) return true;
   if (LoadSdl() == nullptr) return false;
   // The window is drawn by the processor into the window's own buffer: no
   // OpenGL for a 640 x 480 picture in 16 colours.
@@ -208,39 +205,33 @@ bool Window::Open(std::string_view title, const Palette& palette) {
   }
   window->Redraw();
   Sdl().StartTextInput();
-  shown_ = std::move(window);
+  window_ = std::move(window);
   return true;
 }
 
-void Window::Show(const Screen& screen, const Area& changed, std::int64_t mark, std::int64_t now) {
-  if (!shown_) return;
-  shown_->later.Push(mark, screen, changed);
-  ShowDue(now);
-}
-
-std::int64_t Window::NextShowMoment() const {
-  if (!shown_ || shown_->later.empty()) return INT64_MAX;
-  return heard_at_(shown_->later.oldest_mark());
-}
-
-void Window::ShowDue(std::int64_t now) {
-  while (NextShowMoment() <= now) shown_->Present(shown_->later.PopInto(shown_->shown));
+void Window::Present(const Screen& shown, const Area& changed) {
+  window_->Present(shown, changed);
 }
 
 void Window::Close() {
-  shown_.reset();
+  window_.reset();
+  Forget();
 }
 
 bool Window::IsOpen() const {
-  return shown_ != nullptr;
+  return window_ != nullptr;
 }
 
 int Window::EventDescriptor() const {
-  return shown_ ? shown_->event_descriptor : -1;
+  return window_ ? window_->event_descriptor : -1;
+}
+
+bool Window::NeedsPolling() const {
+  return window_ && window_->event_descriptor < 0;
 }
 
 Window::Request Window::Pump(std::string& keys) {
-  if (!shown_) return Request::kNone;
+  if (!window_) return Request::kNone;
   bool break_requested = false, closed = false;
   SDL_Event event;
   while (Sdl().PollEvent(&event)) {
@@ -253,15 +244,19 @@ Window::Request Window::Pump(std::string& keys) {
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
             (event.window.data1 < kScreenWidth || event.window.data2 < kScreenHeight)) {
           // Without a window manager to keep the minimum size, keep it here.
-          Sdl().SetWindowSize(shown_->window, std::max(event.window.data1, kScreenWidth),
+          Sdl().SetWindowSize(window_->window, std::max(event.window.data1, kScreenWidth),
                               std::max(event.window.data2, kScreenHeight));
         }
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          shown_->Redraw();
+          window_->Redraw();
         }
         break;
       case SDL_TEXTINPUT: {
+        if (window_->alt_text) {
+          window_->alt_text = false;
+          break;
+        }
         cp866::Utf8Decoder decoder;
         for (const char* c = event.text.text; *c != '\0'; ++c) {
           if (auto code_point = decoder.Feed(static_cast<std::uint8_t>(*c))) {
@@ -273,10 +268,11 @@ Window::Request Window::Pump(std::string& keys) {
       case SDL_KEYDOWN: {
         const SDL_Keycode key = event.key.keysym.sym;
         const Uint16 modifiers = event.key.keysym.mod;
+        window_->alt_text = false;
         if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT)) {
-          shown_->fullscreen = !shown_->fullscreen;
-          Sdl().SetWindowFullscreen(shown_->window,
-                                    shown_->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          window_->fullscreen = !window_->fullscreen;
+          Sdl().SetWindowFullscreen(window_->window,
+                                    window_->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
           break;
         }
         if (key == SDLK_PAUSE && (modifiers & KMOD_CTRL)) {
@@ -290,6 +286,16 @@ Window::Request Window::Pump(std::string& keys) {
             keys += static_cast<char>(key - SDLK_a + 1);
           }
           break;
+        }
+        // Alt and a letter or digit: 0 and the key's scan code, as on DOS
+        // (AltGr, which types characters on many layouts, is no Alt here).
+        if ((modifiers & KMOD_ALT) && !(modifiers & (KMOD_CTRL | KMOD_MODE)) && key < 128) {
+          if (const std::uint8_t scan = keys::AltScanCode(static_cast<char>(key))) {
+            keys += '\0';
+            keys += static_cast<char>(scan);
+            window_->alt_text = true;
+            break;
+          }
         }
         for (const SpecialKey& special : kSpecialKeys) {
           if (special.key != key) continue;

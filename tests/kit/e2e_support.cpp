@@ -97,16 +97,19 @@ void Process::Type(std::string_view bytes) {
   }
 }
 
-void Process::ReadAvailable(int timeout_ms) {
+bool Process::ReadAvailable(int timeout_ms) {
   if (terminal_ < 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-    return;
+    return false;
   }
   pollfd ready{terminal_, POLLIN, 0};
-  if (poll(&ready, 1, timeout_ms) <= 0) return;
-  char bytes[4096];
+  if (poll(&ready, 1, timeout_ms) <= 0) return false;
+  char bytes[65536];
   const ssize_t got = read(terminal_, bytes, sizeof bytes);
-  if (got > 0) output_.append(bytes, static_cast<std::size_t>(got));
+  if (got <= 0) return false;
+  output_.append(bytes, static_cast<std::size_t>(got));
+  reads_.push_back({Clock::now(), static_cast<std::size_t>(got)});
+  return true;
 }
 
 bool Process::WaitForOutput(const std::string& text, std::chrono::milliseconds limit) {
@@ -156,8 +159,9 @@ std::optional<int> Process::Wait(std::chrono::milliseconds limit) {
     if (Clock::now() >= end) return std::nullopt;
     ReadAvailable(20);
   }
-  // What the program wrote just before it ended.
-  for (int i = 0; i < 5; ++i) ReadAvailable(10);
+  // What the program wrote just before it ended, all of it.
+  while (ReadAvailable(50)) {
+  }
   return exit_code_;
 }
 

@@ -50,6 +50,12 @@ class Process {
   // (then it is killed).
   std::optional<int> Wait(std::chrono::milliseconds limit);
   const std::string& output() const { return output_; }
+  // When each piece of the output was read, and how many bytes it had.
+  struct Read {
+    std::chrono::steady_clock::time_point at;
+    std::size_t bytes;
+  };
+  const std::vector<Read>& reads() const { return reads_; }
   // Whether the pseudo-terminal is in the mode a shell expects: lines
   // edited by the terminal and echoed.
   bool TerminalCooked() const;
@@ -58,10 +64,12 @@ class Process {
   const rusage& usage() const { return usage_; }
 
  private:
-  void ReadAvailable(int timeout_ms);
+  // Reads what has come within `timeout_ms`; false if nothing did.
+  bool ReadAvailable(int timeout_ms);
   int pid_ = -1;
   int terminal_ = -1;
   std::string output_;
+  std::vector<Read> reads_;
   std::size_t seen_ = 0;
   std::optional<int> exit_code_;
   rusage usage_{};

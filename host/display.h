@@ -1,0 +1,75 @@
+// What the native back ends show the program's screen on: a window, or the
+// terminal itself. Each screen the program shows is kept with the mark of
+// the sound it came with, and shown when that sound is heard, so that a
+// picture and its sound come together on either.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "host/host.h"
+#include "host/screen_queue.h"
+
+namespace host {
+
+class Display {
+ public:
+  // `heard_at(mark)`: when the sound marked `mark` is heard, on the
+  // program's clock (0 with no sound: at once).
+  explicit Display(std::function<std::int64_t(std::int64_t)> heard_at)
+      : heard_at_(std::move(heard_at)) {}
+  virtual ~Display() = default;
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  virtual bool IsOpen() const = 0;
+  virtual void Close() = 0;
+
+  // Shows what the program showed together with the sound marked `mark`:
+  // when that sound is heard.
+  void Show(const Screen& screen, const Area& changed, std::int64_t mark, std::int64_t now) {
+    if (!IsOpen()) return;
+    later_.Push(mark, screen, changed);
+    ShowDue(now);
+  }
+  // When the next screen kept for later is to be shown (INT64_MAX: none).
+  std::int64_t NextShowMoment() const {
+    return IsOpen() && !later_.empty() ? heard_at_(later_.oldest_mark()) : INT64_MAX;
+  }
+  // Shows every kept screen whose moment has come by `now`.
+  void ShowDue(std::int64_t now) {
+    while (NextShowMoment() <= now) Present(shown_, later_.PopInto(shown_));
+  }
+
+  // A descriptor that becomes readable when the display has events, or -1.
+  virtual int EventDescriptor() const { return -1; }
+  // True when the display has events but no descriptor to wait on them:
+  // it is then polled.
+  virtual bool NeedsPolling() const { return false; }
+
+  // Handles the display's events: keys typed into it go to `keys` as DOS
+  // characters; tells whether the user asked to break (Ctrl-C,
+  // Ctrl-Break) or closed it.
+  enum class Request { kNone, kBreak, kClose };
+  virtual Request Pump(std::string& keys) = 0;
+
+ protected:
+  // Puts `changed` of `shown` (the whole screen as it is to be seen) on
+  // the display.
+  virtual void Present(const Screen& shown, const Area& changed) = 0;
+  // The screen as shown so far, and forgetting what waits (when closed).
+  const Screen& shown() const { return shown_; }
+  void Forget() {
+    later_ = ScreenQueue();
+    shown_.fill(0);
+  }
+
+ private:
+  std::function<std::int64_t(std::int64_t)> heard_at_;
+  ScreenQueue later_;
+  Screen shown_{};
+};
+
+}  // namespace host

@@ -1,0 +1,49 @@
+// What a terminal says of itself when asked: whether it shows pictures by
+// the kitty graphics protocol or by sixels, its size in pixels, the largest
+// sixel picture it takes, and its name.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::terminal_screen {
+
+// The questions, in one write: the kitty protocol's query (a 1 x 1 picture
+// that is checked and not kept), the text area's size in pixels (CSI 14 t)
+// and a cell's (CSI 16 t), the largest sixel picture (XTSMGRAPHICS), the
+// terminal's name and version (XTVERSION), and last Primary Device
+// Attributes, which every terminal answers: once that answer is in, no
+// other will come.
+inline constexpr std::string_view kQuestions =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+    "\x1b[14t\x1b[16t\x1b[?2;1;0S\x1b[>0q\x1b[c";
+// The same without the kitty query, for a terminal that would show it as
+// text (the Linux console).
+inline constexpr std::string_view kQuestionsWithoutKitty =
+    "\x1b[14t\x1b[16t\x1b[?2;1;0S\x1b[>0q\x1b[c";
+
+struct Answers {
+  bool answered = false;                  // the device attributes came
+  bool kitty = false;                     // the kitty query was answered OK
+  bool sixel = false;                     // the device attributes name sixel graphics (4)
+  int width = 0, height = 0;              // the text area in pixels, 0 if not said
+  int cell_width = 0, cell_height = 0;    // one cell in pixels, 0 if not said
+  int sixel_width = 0, sixel_height = 0;  // the largest sixel picture, 0 if not said
+  std::string name;                       // from XTVERSION, such as "kitty(0.26.5)"
+};
+
+// Reads the replies (each one whole control sequence or string).
+Answers ReadAnswers(const std::vector<std::string>& replies);
+
+// The length of the terminal reply at the start of `bytes`: 0 when it is
+// no reply (a key, text), std::string_view::npos when it may be one that
+// is not complete yet. Replies are the strings (APC, DCS, OSC) and the
+// control sequences with a private "?" or ">" or ending in "t"; keys send
+// none of these.
+std::size_t ReplyLength(std::string_view bytes);
+
+// Whether `reply` is the answer to Primary Device Attributes.
+bool IsDeviceAttributes(std::string_view reply);
+
+}  // namespace host::terminal_screen

@@ -1,0 +1,89 @@
+// The choice of the way the screen is shown, and its place.
+#include "host/terminal_screen/layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/host.h"
+
+namespace host::terminal_screen {
+namespace {
+
+// The largest whole scale at which a picture of the screen fits
+// `width` x `height` pixels; 0 when none does.
+int WholeScale(int width, int height) {
+  return std::max(0, std::min(width / kScreenWidth, height / kScreenHeight));
+}
+
+Layout Cells(const TerminalSize& size, int cell_width, int cell_height) {
+  // A cell's width over its height: a terminal's cells are about twice as
+  // tall as wide where it does not say.
+  const double aspect =
+      cell_width > 0 && cell_height > 0 ? static_cast<double>(cell_width) / cell_height : 0.5;
+  const double screen_aspect = static_cast<double>(kScreenWidth) / kScreenHeight;
+  Layout layout;
+  layout.kind = Kind::kCells;
+  layout.rows = size.rows;
+  layout.columns = static_cast<int>(std::lround(screen_aspect * layout.rows / aspect));
+  if (layout.columns > size.columns) {
+    layout.columns = size.columns;
+    layout.rows =
+        std::max(1, static_cast<int>(std::lround(layout.columns * aspect / screen_aspect)));
+  }
+  layout.columns = std::max(1, layout.columns);
+  layout.column = (size.columns - layout.columns) / 2;
+  layout.row = (size.rows - layout.rows) / 2;
+  return layout;
+}
+
+}  // namespace
+
+std::optional<Layout> ChooseLayout(const Answers& answers, const TerminalSize& size) {
+  if (size.rows < 1 || size.columns < 1) return std::nullopt;
+  // The text area in pixels: as the terminal's driver says, else as the
+  // terminal itself says, else from its cells.
+  int width = size.width, height = size.height;
+  if (width <= 0 || height <= 0) {
+    width = answers.width;
+    height = answers.height;
+  }
+  if ((width <= 0 || height <= 0) && answers.cell_width > 0 && answers.cell_height > 0) {
+    width = answers.cell_width * size.columns;
+    height = answers.cell_height * size.rows;
+  }
+  const int cell_width = width > 0 ? width / size.columns : 0;
+  const int cell_height = height > 0 ? height / size.rows : 0;
+  if (cell_width > 0 && cell_height > 0 && (answers.kitty || answers.sixel)) {
+    Layout layout;
+    layout.cell_width = cell_width;
+    layout.cell_height = cell_height;
+    if (answers.kitty) {
+      // A kitty picture is placed without moving the cursor: it may use
+      // the whole area, and is centred to the pixel.
+      layout.kind = Kind::kKitty;
+      layout.scale = WholeScale(width, height);
+      const int left = (width - kScreenWidth * layout.scale) / 2;
+      const int top = (height - kScreenHeight * layout.scale) / 2;
+      layout.column = left / cell_width;
+      layout.x_offset = left % cell_width;
+      layout.row = top / cell_height;
+      layout.y_offset = top % cell_height;
+    } else {
+      // A sixel picture starts at a cell's corner and leaves the cursor on
+      // the row below it: the last row stays free, so nothing scrolls.
+      layout.kind = Kind::kSixel;
+      int room_width = width, room_height = height - cell_height;
+      if (answers.sixel_width > 0 && answers.sixel_height > 0) {
+        room_width = std::min(room_width, answers.sixel_width);
+        room_height = std::min(room_height, answers.sixel_height);
+      }
+      layout.scale = WholeScale(room_width, room_height);
+      layout.column = (width - kScreenWidth * layout.scale) / 2 / cell_width;
+      layout.row = (height - cell_height - kScreenHeight * layout.scale) / 2 / cell_height;
+    }
+    if (layout.scale >= 1) return layout;
+  }
+  return Cells(size, cell_width, cell_height);
+}
+
+}  // namespace host::terminal_screen

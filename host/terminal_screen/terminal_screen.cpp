@@ -1,0 +1,252 @@
+// The screen in the terminal: the choice of pictures or cells, taking the
+// terminal over and giving it back, and sending what changed.
+#include "host/terminal_screen/terminal_screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "formats/cp866.h"
+#include "host/terminal_screen/pictures.h"
+
+namespace host::terminal_screen {
+namespace {
+
+// The alternate screen (the shell's lines come back afterwards), no
+// cursor, and no line wrapping, so that the last cell of the last row
+// scrolls nothing.
+constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+// Time for the terminal's answers: a terminal answers in milliseconds,
+// one over a slow link in a few hundred.
+constexpr std::int64_t kAnswerMicros = 1'000'000;
+// The one picture the kitty protocol is asked to keep.
+constexpr std::string_view kKittyImage = "i=1";
+
+std::string CursorTo(int row, int column) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+bool IsLinuxConsole() {
+  const char* term = std::getenv("TERM");
+  const std::string_view name = term != nullptr ? term : "";
+  return name == "linux" || name.substr(0, 6) == "linux-";
+}
+
+std::string Utf8(char32_t symbol) {
+  std::string out;
+  if (symbol < 0x80) {
+    out += static_cast<char>(symbol);
+  } else if (symbol < 0x800) {
+    out += static_cast<char>(0xC0 | symbol >> 6);
+    out += static_cast<char>(0x80 | (symbol & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | symbol >> 12);
+    out += static_cast<char>(0x80 | (symbol >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (symbol & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string LeaveSequence(Kind kind) {
+  std::string out;
+  if (kind == Kind::kKitty) out += "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+  out += "\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
+  return out;
+}
+
+TerminalScreen::TerminalScreen(std::function<std::int64_t(std::int64_t)> heard_at,
+                               TerminalLink& link)
+    : Display(std::move(heard_at)), link_(link) {}
+
+TerminalScreen::~TerminalScreen() {
+  Close();
+}
+
+bool TerminalScreen::Open(const Palette& palette) {
+  if (open_) return true;
+  if (!link_.IsTerminal()) return false;
+  palette_ = palette;
+  // The questions are asked on the alternate screen: a terminal that shows
+  // one of them as text shows it there, and it is cleared.
+  link_.SetLeaveSequence(LeaveSequence(Kind::kKitty));
+  if (!link_.Send(kEnter)) {
+    link_.SetLeaveSequence("");
+    return false;
+  }
+  answers_ =
+      ReadAnswers(link_.Ask(IsLinuxConsole() ? kQuestionsWithoutKitty : kQuestions, kAnswerMicros));
+  colours_ = CellColoursOfTerminal();
+  if (!Place()) {
+    link_.Send(LeaveSequence(Kind::kKitty));
+    link_.SetLeaveSequence("");
+    return false;
+  }
+  link_.SetLeaveSequence(LeaveSequence(layout_.kind));
+  link_.TakeRedraw();  // a resize before now is in the size taken
+  open_ = true;
+  drawn_ = false;
+  return true;
+}
+
+bool TerminalScreen::Place() {
+  const TerminalSize size = link_.Size();
+  std::optional<Layout> layout = ChooseLayout(answers_, size);
+  if (!layout) return false;
+  if (layout->kind != Kind::kCells) {
+    // The cell's size stays as the terminal said it, for a later size.
+    answers_.width = answers_.height = 0;
+    answers_.cell_width = layout->cell_width;
+    answers_.cell_height = layout->cell_height;
+  } else if (!cells_ || cells_columns_ != layout->columns || cells_rows_ != layout->rows) {
+    auto cells = std::make_unique<CellPicture>();
+    if (!cells->Open(layout->columns, layout->rows, colours_)) return false;
+    cells_ = std::move(cells);
+    cells_columns_ = layout->columns;
+    cells_rows_ = layout->rows;
+    cells_shown_.assign(static_cast<std::size_t>(cells_columns_) * cells_rows_, Cell{});
+  }
+  layout_ = *layout;
+  return true;
+}
+
+std::string TerminalScreen::Background() const {
+  if (layout_.kind == Kind::kCells && colours_ == CellColours::k16) return "\x1b[0;40m";
+  if (layout_.kind == Kind::kCells && colours_ == CellColours::k256) return "\x1b[0;48;5;16m";
+  return "\x1b[0;48;2;0;0;0m";
+}
+
+void TerminalScreen::DrawAll() {
+  std::string out = Background() + "\x1b[2J";
+  // kitty keeps a picture until it is deleted: the one shown goes first.
+  if (layout_.kind == Kind::kKitty) out += "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+  if (layout_.kind == Kind::kCells) {
+    out += Cells(shown(), true);
+  } else if (layout_.kind == Kind::kKitty) {
+    const std::string keys = "a=T," + std::string(kKittyImage) +
+                             ",p=1,q=2,C=1,X=" + std::to_string(layout_.x_offset) +
+                             ",Y=" + std::to_string(layout_.y_offset);
+    out += CursorTo(layout_.row, layout_.column) +
+           KittyPicture(shown(), palette_, layout_.scale,
+                        {0, 0, kScreenWidth * layout_.scale, kScreenHeight * layout_.scale}, keys);
+  } else {
+    out += CursorTo(layout_.row, layout_.column) +
+           SixelPicture(shown(), palette_, layout_.scale,
+                        {0, 0, kScreenWidth * layout_.scale, kScreenHeight * layout_.scale});
+  }
+  link_.Send(out);
+  drawn_ = true;
+}
+
+void TerminalScreen::Present(const Screen& shown, const Area& changed) {
+  if (!open_) return;
+  if (!drawn_) {
+    DrawAll();
+    return;
+  }
+  const int scale = layout_.scale;
+  switch (layout_.kind) {
+    case Kind::kCells:
+      link_.Send(Cells(shown, false));
+      break;
+    case Kind::kKitty: {
+      // kitty itself takes the changed rectangle into the picture it
+      // keeps; a terminal that speaks the protocol without its frames is
+      // sent the picture again.
+      if (answers_.name.substr(0, 5) != "kitty") {
+        DrawAll();
+        break;
+      }
+      const PixelRegion region{changed.left * scale, changed.top * scale,
+                               (changed.right - changed.left + 1) * scale,
+                               (changed.bottom - changed.top + 1) * scale};
+      link_.Send(KittyPicture(shown, palette_, scale, region,
+                              "a=f,r=1," + std::string(kKittyImage) + ",X=1,q=2,x=" +
+                                  std::to_string(region.x) + ",y=" + std::to_string(region.y),
+                              "a=f,r=1,q=2,"));
+      break;
+    }
+    case Kind::kSixel: {
+      // A sixel picture starts at a cell's corner: the changed rectangle,
+      // widened to whole cells.
+      const int cell_width = layout_.cell_width, cell_height = layout_.cell_height;
+      const int left = changed.left * scale / cell_width * cell_width;
+      const int top = changed.top * scale / cell_height * cell_height;
+      const int right =
+          std::min(kScreenWidth * scale,
+                   ((changed.right + 1) * scale + cell_width - 1) / cell_width * cell_width);
+      const int bottom =
+          std::min(kScreenHeight * scale,
+                   ((changed.bottom + 1) * scale + cell_height - 1) / cell_height * cell_height);
+      link_.Send(CursorTo(layout_.row + top / cell_height, layout_.column + left / cell_width) +
+                 SixelPicture(shown, palette_, scale, {left, top, right - left, bottom - top}));
+      break;
+    }
+  }
+}
+
+std::string TerminalScreen::Cells(const Screen& shown, bool all) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const Rgb& colour = palette_[shown[i] & 15];
+    rgb[i * 3] = colour.red;
+    rgb[i * 3 + 1] = colour.green;
+    rgb[i * 3 + 2] = colour.blue;
+  }
+  cells_->Draw(rgb);
+  std::string out, colours;
+  int next_row = -1, next_column = -1;  // where the cursor is, after the last cell written
+  const bool utf8 = link_.Utf8();
+  for (int row = 0; row < cells_rows_; ++row) {
+    for (int column = 0; column < cells_columns_; ++column) {
+      const Cell cell = cells_->At(column, row);
+      Cell& was = cells_shown_[static_cast<std::size_t>(row) * cells_columns_ + column];
+      if (!all && cell == was) continue;
+      was = cell;
+      if (row != next_row || column != next_column) {
+        out += CursorTo(layout_.row + row, layout_.column + column);
+      }
+      const std::string wanted = CellColourParameters(cell, colours_);
+      if (wanted != colours) {
+        out += "\x1b[0;" + wanted + "m";
+        colours = wanted;
+      }
+      if (utf8) {
+        out += Utf8(cell.symbol);
+      } else {
+        const auto dos = cp866::FromUnicode(cell.symbol);
+        out += static_cast<char>(dos ? *dos : ' ');
+      }
+      next_row = row;
+      next_column = column + 1;
+    }
+  }
+  return out;
+}
+
+void TerminalScreen::Close() {
+  if (!open_) return;
+  link_.Send(LeaveSequence(layout_.kind));
+  link_.SetLeaveSequence("");
+  open_ = false;
+  Forget();
+}
+
+Display::Request TerminalScreen::Pump(std::string&) {
+  if (open_ && link_.TakeRedraw()) {
+    // Resized, or back from a stop that gave the terminal back: taken
+    // over again and drawn whole, at the size it has now.
+    const Kind was = layout_.kind;
+    std::string out(kEnter);
+    if (was == Kind::kKitty) out += "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+    link_.Send(out);
+    if (Place()) {
+      link_.SetLeaveSequence(LeaveSequence(layout_.kind));
+      DrawAll();
+    }
+  }
+  return Request::kNone;
+}
+
+}  // namespace host::terminal_screen

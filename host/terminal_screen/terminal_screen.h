@@ -1,0 +1,88 @@
+// The terminal screen back end: the 640 x 480 screen drawn in the terminal
+// itself, where there is no display for a window (a login over SSH, a
+// server, the Linux console). Pictures by the kitty graphics protocol or
+// sixels where the terminal says it has them, at a whole scale, colour for
+// colour; else character cells fitted to the terminal. Only what changed
+// is sent again.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/display.h"
+#include "host/host.h"
+#include "host/terminal_screen/answers.h"
+#include "host/terminal_screen/cells.h"
+#include "host/terminal_screen/layout.h"
+
+namespace host::terminal_screen {
+
+// What the screen needs of the terminal it draws on.
+class TerminalLink {
+ public:
+  virtual ~TerminalLink() = default;
+  // Whether standard output is a terminal.
+  virtual bool IsTerminal() = 0;
+  // Whether it takes UTF-8 (else code page 866).
+  virtual bool Utf8() = 0;
+  // Writes the bytes as they are; false when they could not be.
+  virtual bool Send(std::string_view bytes) = 0;
+  // Sends `questions` and gives the terminal's replies, up to its answer
+  // to Primary Device Attributes (asked last) or `timeout_micros`; keys
+  // typed meanwhile are kept for the program. None where no reply can be
+  // read (standard input is not the terminal).
+  virtual std::vector<std::string> Ask(std::string_view questions, std::int64_t timeout_micros) = 0;
+  virtual TerminalSize Size() = 0;
+  // Bytes written on every way out of the program, a signal's too, while
+  // the screen is open; empty once it is closed.
+  virtual void SetLeaveSequence(std::string_view bytes) = 0;
+  // True once after the terminal was resized or the program came back
+  // from a stop (Ctrl-Z, fg): everything is to be drawn again.
+  virtual bool TakeRedraw() = 0;
+};
+
+class TerminalScreen final : public Display {
+ public:
+  TerminalScreen(std::function<std::int64_t(std::int64_t)> heard_at, TerminalLink& link);
+  ~TerminalScreen() override;
+
+  // Takes the terminal over for the screen; false where it cannot be
+  // shown there (standard output no terminal, a terminal of no size).
+  bool Open(const Palette& palette);
+  Kind kind() const { return layout_.kind; }
+
+  void Close() override;
+  bool IsOpen() const override { return open_; }
+  Request Pump(std::string& keys) override;
+
+ private:
+  void Present(const Screen& shown, const Area& changed) override;
+  // Places the screen for the terminal's size now; false when it has none.
+  bool Place();
+  // Clears the terminal and draws the whole screen.
+  void DrawAll();
+  std::string Cells(const Screen& shown, bool all);
+  std::string Background() const;
+
+  TerminalLink& link_;
+  bool open_ = false;
+  bool drawn_ = false;
+  Palette palette_{};
+  Answers answers_;
+  Layout layout_;
+  CellColours colours_ = CellColours::k256;
+  std::unique_ptr<CellPicture> cells_;
+  std::vector<Cell> cells_shown_;
+  int cells_columns_ = 0, cells_rows_ = 0;
+};
+
+// The bytes that leave the terminal screen, the terminal as it was: the
+// pictures deleted, the colours reset, the cursor shown, line wrapping on,
+// the main screen back.
+std::string LeaveSequence(Kind kind);
+
+}  // namespace host::terminal_screen

@@ -1,0 +1,30 @@
+// What a terminal shows of the pictures a program sends it: the kitty
+// graphics protocol's image (sent whole, then frames written into it) and
+// sixel pictures, decoded here as a terminal decodes them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB, row by row
+  int row = -1, column = -1;          // the cell where it was placed (1-based), if it was
+  int x_offset = 0, y_offset = 0;     // kitty: pixels into that cell
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// Image 1 of the kitty protocol after `bytes`: each picture sent with a=T
+// (RGB, zlib-compressed, in chunks) and each frame rectangle written into
+// it with a=f applied in order; nothing if none was sent or one could not
+// be decoded.
+std::optional<Picture> KittyShows(std::string_view bytes);
+
+// Every sixel picture in `bytes`, in order, each where it was placed.
+std::vector<Picture> SixelPictures(std::string_view bytes);
+
+}  // namespace e2e

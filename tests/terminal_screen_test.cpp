@@ -1,0 +1,298 @@
+// The terminal screen: what terminals say when asked, how the screen is
+// placed on them, and what is sent, decoded as the terminal decodes it.
+#include "host/terminal_screen/terminal_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/palette.h"
+#include "tests/fixtures.h"
+#include "tests/kit/terminal_pictures.h"
+
+namespace {
+
+using namespace host::terminal_screen;
+using host::kScreenHeight;
+using host::kScreenWidth;
+
+// Replies as the terminals gave them (xterm 379 as -ti vt340, kitty 0.26.5
+// in a 1000 x 700 window), and as tmux and the Linux console answer.
+const std::vector<std::string> kXtermVt340 = {"\x1b[?2;0;660;520S", "\x1bP>|XTerm(379)\x1b\\",
+                                              "\x1b[?63;1;2;4;6;9;15;16;22;28c"};
+const std::vector<std::string> kKitty = {"\x1b_Gi=31;OK\x1b\\", "\x1b[4;700;999t", "\x1b[6;20;9t",
+                                         "\x1bP>|kitty(0.26.5)\x1b\\", "\x1b[?62;c"};
+const std::vector<std::string> kTmux = {"\x1bP>|tmux 3.3a\x1b\\", "\x1b[?1;2c"};
+const std::vector<std::string> kLinuxConsole = {"\x1b[?6c"};
+
+TEST(TerminalAnswers, WhatEachTerminalSays) {
+  const Answers xterm = ReadAnswers(kXtermVt340);
+  EXPECT_TRUE(xterm.answered && xterm.sixel && !xterm.kitty);
+  EXPECT_EQ(xterm.sixel_width, 660);
+  EXPECT_EQ(xterm.sixel_height, 520);
+  EXPECT_EQ(xterm.name, "XTerm(379)");
+  EXPECT_EQ(xterm.width, 0);  // no window report: xterm refuses it by default
+
+  const Answers kitty = ReadAnswers(kKitty);
+  EXPECT_TRUE(kitty.answered && kitty.kitty && !kitty.sixel);
+  EXPECT_EQ(kitty.width, 999);
+  EXPECT_EQ(kitty.height, 700);
+  EXPECT_EQ(kitty.cell_width, 9);
+  EXPECT_EQ(kitty.cell_height, 20);
+  EXPECT_EQ(kitty.name, "kitty(0.26.5)");
+
+  for (const auto& replies : {kTmux, kLinuxConsole}) {
+    const Answers plain = ReadAnswers(replies);
+    EXPECT_TRUE(plain.answered);
+    EXPECT_FALSE(plain.kitty || plain.sixel);  // a VT100's "2" is no sixel
+  }
+  EXPECT_FALSE(ReadAnswers({"\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\", "\x1b[?62;c"}).kitty);
+}
+
+TEST(TerminalAnswers, RepliesAreToldFromKeys) {
+  const struct {
+    std::string bytes;
+    std::size_t length;
+  } cases[] = {
+      {"\x1b[?62;4c"
+       "x",
+       8},
+      {"\x1b[4;600;800t", 12},
+      {"\x1b_Gi=31;OK\x1b\\", 12},
+      {"\x1bP>|kitty\x1b\\", 11},
+      {"\x1b[A", 0},
+      {"\x1b[1;2S", 0},  // Shift+F4
+      {"\x1b[15~", 0},
+      {"a", 0},
+      {"\x1b", std::string::npos},
+      {"\x1b_Gi=31;O", std::string::npos},
+      {"\x1b[?62;", std::string::npos},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReplyLength(c.bytes), c.length) << c.bytes.substr(1);
+}
+
+TEST(TerminalLayout, PicturesAtAWholeScaleElseCells) {
+  const struct {
+    const char* what;
+    std::vector<std::string> replies;
+    TerminalSize size;
+    Kind kind;
+    int scale, column, row;
+  } cases[] = {
+      // xterm tells its pixels through the terminal's driver only
+      {"xterm, 110 x 40 cells of 6 x 13", kXtermVt340, {40, 110, 660, 520}, Kind::kSixel, 1, 1, 1},
+      {"xterm whose largest sixel is too small",
+       {"\x1b[?2;0;600;400S", "\x1b[?63;4c"},
+       {40, 110, 660, 520},
+       Kind::kCells,
+       0,
+       0,
+       1},
+      {"kitty, from its own reports", kKitty, {35, 111, 0, 0}, Kind::kKitty, 1, 19, 5},
+      {"kitty, 1400 x 1000", kKitty, {50, 155, 1400, 1000}, Kind::kKitty, 2, 6, 1},
+      {"sixel with its cell size alone",
+       {"\x1b[6;16;8t", "\x1b[?62;4c"},
+       {45, 100, 0, 0},
+       Kind::kSixel,
+       1,
+       10,
+       7},
+      {"kitty too small for 640 x 480", kKitty, {20, 60, 540, 400}, Kind::kCells, 0, 0, 0},
+      {"no pictures, 80 x 24", kTmux, {24, 80, 0, 0}, Kind::kCells, 0, 8, 0},
+      {"no pictures, 100 x 40", kTmux, {40, 100, 0, 0}, Kind::kCells, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto layout = ChooseLayout(ReadAnswers(c.replies), c.size);
+    ASSERT_TRUE(layout.has_value());
+    EXPECT_EQ(layout->kind, c.kind);
+    EXPECT_EQ(layout->scale, c.scale);
+    EXPECT_EQ(layout->column, c.column);
+    EXPECT_EQ(layout->row, c.row);
+  }
+  // Cells keep the screen's shape: 80 x 24 cells of 1 x 2 hold 64 x 24.
+  const auto cells = ChooseLayout(ReadAnswers(kTmux), {24, 80, 0, 0});
+  EXPECT_EQ(cells->columns, 64);
+  EXPECT_EQ(cells->rows, 24);
+  EXPECT_FALSE(ChooseLayout(ReadAnswers(kTmux), {0, 0, 0, 0}).has_value());
+}
+
+// A terminal that answers as told and keeps what it is sent.
+class FakeTerminal final : public TerminalLink {
+ public:
+  bool IsTerminal() override { return terminal; }
+  bool Utf8() override { return true; }
+  bool Send(std::string_view bytes) override {
+    sent += bytes;
+    return true;
+  }
+  std::vector<std::string> Ask(std::string_view questions, std::int64_t) override {
+    asked = std::string(questions);
+    return replies;
+  }
+  TerminalSize Size() override { return size; }
+  void SetLeaveSequence(std::string_view bytes) override { leave = std::string(bytes); }
+  bool TakeRedraw() override { return std::exchange(redraw, false); }
+
+  bool terminal = true, redraw = false;
+  std::vector<std::string> replies;
+  TerminalSize size;
+  std::string sent, asked, leave;
+};
+
+std::int64_t AtOnce(std::int64_t) {
+  return 0;
+}
+
+std::uint32_t Rgb(int colour) {
+  const palette::Rgb& c = palette::kStandardPalette[colour & 15];
+  return std::uint32_t{c.red} << 16 | c.green << 8 | c.blue;
+}
+
+// Pixels of `picture` that are not `screen` at `scale`.
+int WrongPixels(const e2e::Picture& picture, const host::Screen& screen, int scale, int left = 0,
+                int top = 0) {
+  int wrong = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const int colour = screen[(top + y) / scale * kScreenWidth + (left + x) / scale];
+      if (picture.At(x, y) != Rgb(colour)) ++wrong;
+    }
+  }
+  return wrong;
+}
+
+host::Screen WithSquare(host::Screen screen, int left, int top, int side, int colour) {
+  for (int y = top; y < top + side; ++y) {
+    for (int x = left; x < left + side; ++x)
+      screen[y * kScreenWidth + x] = static_cast<std::uint8_t>(colour);
+  }
+  return screen;
+}
+
+TEST(TerminalScreen, KittyGetsThePictureThenOnlyTheChangedRectangle) {
+  FakeTerminal terminal;
+  terminal.replies = kKitty;
+  terminal.size = {50, 155, 1400, 1000};
+  TerminalScreen screen(AtOnce, terminal);
+  ASSERT_TRUE(screen.Open(palette::kStandardPalette));
+  EXPECT_EQ(screen.kind(), Kind::kKitty);
+  EXPECT_EQ(terminal.leave, LeaveSequence(Kind::kKitty));
+  const host::Screen first = fixtures::PictureScreen();
+  screen.Show(first, host::kWholeScreen, 0, 0);
+  const auto shown = e2e::KittyShows(terminal.sent);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->width, 1280);
+  EXPECT_EQ(shown->height, 960);
+  EXPECT_EQ(WrongPixels(*shown, first, 2), 0);
+  // Centred, 60 pixels in and 20 down: cells of 9 x 20, counted from 1.
+  EXPECT_EQ(shown->row, 2);
+  EXPECT_EQ(shown->column, 7);
+  EXPECT_EQ(shown->x_offset, 6);
+  EXPECT_EQ(shown->y_offset, 0);
+
+  const std::size_t before = terminal.sent.size();
+  const host::Screen second = WithSquare(first, 300, 200, 30, 12);
+  screen.Show(second, {300, 200, 329, 229}, 0, 0);
+  const std::string update = terminal.sent.substr(before);
+  EXPECT_NE(update.find("a=f,r=1,i=1"), std::string::npos);
+  EXPECT_NE(update.find("s=60,v=60"), std::string::npos);
+  EXPECT_EQ(WrongPixels(*e2e::KittyShows(terminal.sent), second, 2), 0);
+
+  // A terminal that speaks the protocol without kitty's frames gets it whole.
+  FakeTerminal other;
+  other.replies = kKitty;
+  other.replies[3] = "\x1bP>|WezTerm 20230712\x1b\\";
+  other.size = terminal.size;
+  TerminalScreen on_other(AtOnce, other);
+  ASSERT_TRUE(on_other.Open(palette::kStandardPalette));
+  on_other.Show(first, host::kWholeScreen, 0, 0);
+  on_other.Show(second, {300, 200, 329, 229}, 0, 0);
+  EXPECT_EQ(other.sent.find("a=f"), std::string::npos);
+  EXPECT_EQ(WrongPixels(*e2e::KittyShows(other.sent), second, 2), 0);
+
+  screen.Close();
+  EXPECT_TRUE(terminal.sent.ends_with(LeaveSequence(Kind::kKitty)));
+  EXPECT_EQ(terminal.leave, "");
+}
+
+TEST(TerminalScreen, SixelsOfTheChangedCellsColourForColour) {
+  FakeTerminal terminal;
+  terminal.replies = kXtermVt340;
+  terminal.size = {40, 110, 660, 520};
+  TerminalScreen screen(AtOnce, terminal);
+  ASSERT_TRUE(screen.Open(palette::kStandardPalette));
+  ASSERT_EQ(screen.kind(), Kind::kSixel);
+  const host::Screen first = fixtures::PictureScreen();
+  screen.Show(first, host::kWholeScreen, 0, 0);
+  const host::Screen second = WithSquare(first, 301, 200, 30, 12);
+  screen.Show(second, {301, 200, 330, 229}, 0, 0);
+  const auto pictures = e2e::SixelPictures(terminal.sent);
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(pictures[0].width, 640);
+  EXPECT_EQ(pictures[0].height, 480);
+  EXPECT_EQ(pictures[0].row, 2);  // the layout's cell (1, 1), counted from 1
+  EXPECT_EQ(pictures[0].column, 2);
+  // The sixels' colours are percentages: each comes back within a step.
+  const auto near = [](const e2e::Picture& picture, const host::Screen& expected, int left,
+                       int top) {
+    int wrong = 0;
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        const std::uint32_t want = Rgb(expected[(top + y) * kScreenWidth + left + x]);
+        const std::uint32_t got = picture.At(x, y);
+        for (int shift : {0, 8, 16}) {
+          if (std::abs(static_cast<int>(want >> shift & 255) -
+                       static_cast<int>(got >> shift & 255)) > 2) {
+            ++wrong;
+            break;
+          }
+        }
+      }
+    }
+    return wrong;
+  };
+  EXPECT_EQ(near(pictures[0], first, 0, 0), 0);
+  // The change, widened to whole cells of 6 x 13: columns 300 to 335, rows 195 to 233.
+  EXPECT_EQ(pictures[1].width, 36);
+  EXPECT_EQ(pictures[1].height, 39);
+  EXPECT_EQ(pictures[1].column, 2 + 50);
+  EXPECT_EQ(pictures[1].row, 2 + 15);
+  EXPECT_EQ(near(pictures[1], second, 300, 195), 0);
+}
+
+TEST(TerminalScreen, CellsSendOnlyWhatChangedAndGiveTheTerminalBack) {
+  FakeTerminal terminal;
+  terminal.replies = kTmux;
+  terminal.size = {24, 80, 0, 0};
+  TerminalScreen screen(AtOnce, terminal);
+  ASSERT_TRUE(screen.Open(palette::kStandardPalette));
+  ASSERT_EQ(screen.kind(), Kind::kCells);
+  host::Screen black{};
+  screen.Show(black, host::kWholeScreen, 0, 0);
+  const std::size_t whole = terminal.sent.size();
+  // One cell's worth of pixels (10 x 20 of the screen) turns white.
+  screen.Show(WithSquare(black, 100, 200, 10, 15), {100, 200, 109, 209}, 0, 0);
+  const std::string update = terminal.sent.substr(whole);
+  EXPECT_LT(update.size(), 200u) << "the whole screen took " << whole;
+  EXPECT_NE(update.find("\xe2\x96\x80"), std::string::npos);  // an upper half block
+
+  // Resized: drawn again whole, at the new size.
+  terminal.size = {40, 100, 0, 0};
+  terminal.redraw = true;
+  std::string keys;
+  const std::size_t before = terminal.sent.size();
+  screen.Pump(keys);
+  EXPECT_GT(terminal.sent.size() - before, whole);
+  screen.Close();
+  EXPECT_TRUE(terminal.sent.ends_with(LeaveSequence(Kind::kCells)));
+
+  FakeTerminal pipe;
+  pipe.terminal = false;
+  TerminalScreen nowhere(AtOnce, pipe);
+  EXPECT_FALSE(nowhere.Open(palette::kStandardPalette));
+  EXPECT_EQ(pipe.sent, "");
+}
+
+}  // namespace
