@@ -53,7 +53,7 @@ console.log(`page opened to its document ready: ${firstText.toFixed(0)} ms`);
 await page.close();
 
 const viewer = await browser.newPage();
-await viewer.goto(`${server.url}?no-cartoon`);
+await viewer.goto(server.url);
 await viewer.waitForFunction(() => window.pageReady === true);
 const pid = browser.process().pid;
 const seconds = 10;

@@ -11,6 +11,12 @@ const TEXT_COLOURS = [
 const DEFAULT_FOREGROUND = 7;
 const DEFAULT_BACKGROUND = 0;
 const CONSOLE_COLUMNS = 80;
+const CONSOLE_ROWS = 25;
+// From a frame's start to its pixels on the display, beyond one frame:
+// measured from outside (bench/av_sync page).
+const PRESENT_MS = 2;
+// How long past its sound a screen waits for a frame before a timer paints it.
+const LATE_MS = 50;
 const CONSOLE_LINES_KEPT = 2000;
 
 // A terminal of 80 columns: CR, LF, backspace and tab as a terminal takes
@@ -21,6 +27,7 @@ class PageConsole {
     this.transcript = '';
     this.foreground = -1;
     this.background = -1;
+    this.lines = [[]];
     this.clear();
   }
 
@@ -29,14 +36,30 @@ class PageConsole {
     this.background = background;
   }
 
+  // A cleared screen starts below what was written before it, as a
+  // terminal's scrollback keeps the history above a cleared screen.
   clear() {
-    this.lines = [[]];
-    this.row = 0;
+    const written = this.lines.length > 1 || this.lines[0].length > 0;
+    if (written) {
+      this.row = this.lines.length;
+      for (let i = 0; i < CONSOLE_ROWS; ++i) this.lines.push([]);
+      this.dropOldLines();
+    } else {
+      this.row = 0;
+    }
     this.column = 0;
     this.wrapOwed = false;
     this.element.style.background =
       TEXT_COLOURS[this.background < 0 ? DEFAULT_BACKGROUND : this.background];
     this.changed();
+  }
+
+  dropOldLines() {
+    const extra = this.lines.length - CONSOLE_LINES_KEPT;
+    if (extra > 0) {
+      this.lines.splice(0, extra);
+      this.row -= extra;
+    }
   }
 
   write(text) {
@@ -70,10 +93,7 @@ class PageConsole {
     this.wrapOwed = false;
     ++this.row;
     if (this.row >= this.lines.length) this.lines.push([]);
-    if (this.lines.length > CONSOLE_LINES_KEPT) {
-      this.lines.shift();
-      --this.row;
-    }
+    this.dropOldLines();
   }
 
   put(character) {
@@ -140,6 +160,11 @@ class PageScreen {
     this.waiting = [];  // screens kept until their sound is heard
     this.painted = [];  // when each was painted: the program's time, the page's
     this.timer = 0;
+    this.frameRequested = false;
+    this.lastFrameStart = 0;
+    this.frameMs = 1000 / 60;
+    this.onDisplayIn = 0;
+    this.plainTimers = false;
   }
 
   open(title, rgb) {
@@ -153,27 +178,61 @@ class PageScreen {
     this.canvas.hidden = false;
   }
 
-  // Keeps rows top..bottom of `screen` to be painted once `due()` is true.
-  show(screen, top, bottom, ms, due) {
-    this.waiting.push({ rows: screen.slice(top * 640, (bottom + 1) * 640), top, bottom, due, ms });
-    this.paintDue();
+  // Keeps rows top..bottom of `screen` to be painted when `due()` (the
+  // milliseconds until its sound is heard) says so.
+  // The rest waits until the program is back in its wait, so that it
+  // costs the program's time nothing: `makeDue` then makes `due`.
+  show(screen, top, bottom, ms, makeDue) {
+    this.waiting.push({ rows: screen.slice(top * 640, (bottom + 1) * 640), top, bottom, ms, makeDue });
+    if (this.settling) return;
+    this.settling = true;
+    queueMicrotask(() => {
+      this.settling = false;
+      for (const entry of this.waiting) {
+        if (!entry.due) entry.due = entry.makeDue();
+      }
+      this.schedule();
+    });
   }
 
-  paintDue() {
+  // A screen goes into the frame that reaches the display nearest to the
+  // moment its sound is heard: a frame begun at `frameStart` is on the
+  // display about one frame later, and the next one a frame after that.
+  // Where frames do not come (a hidden page, virtual time) a timer paints.
+  schedule() {
+    if (!this.waiting.length || !this.waiting[0].due) return;
+    if (!this.plainTimers && !this.frameRequested) {
+      this.frameRequested = true;
+      requestAnimationFrame((frameStart) => {
+        this.frameRequested = false;
+        if (this.lastFrameStart > 0) {
+          const interval = frameStart - this.lastFrameStart;
+          if (interval > 4 && interval < 50) this.frameMs += (interval - this.frameMs) / 8;
+        }
+        this.lastFrameStart = frameStart;
+        this.onDisplayIn = frameStart + this.frameMs + PRESENT_MS - performance.now();
+        this.paintDue(this.onDisplayIn + this.frameMs / 2);
+        this.schedule();
+      });
+    }
     clearTimeout(this.timer);
-    this.timer = 0;
+    const wait = this.waiting[0].due();
+    this.timer = setTimeout(() => {
+      this.onDisplayIn = this.frameMs;
+      this.paintDue(this.plainTimers ? 1 : 5 - LATE_MS);
+      this.schedule();
+    }, Math.max(1, (this.plainTimers ? wait : wait + LATE_MS) - 1));
+  }
+
+  // Paints every waiting screen whose sound is heard within `withinMs`.
+  paintDue(withinMs) {
     let top = 480;
     let bottom = -1;
     const pixels = new Uint32Array(this.image.data.buffer);
-    while (this.waiting.length) {
-      const next = this.waiting[0];
-      const wait = next.due();
-      if (wait > 0) {
-        this.timer = setTimeout(() => this.paintDue(), Math.max(1, wait - 1));
-        break;
-      }
-      this.waiting.shift();
-      this.painted.push({ ms: next.ms, at: performance.now() });
+    while (this.waiting.length && this.waiting[0].due && this.waiting[0].due() <= withinMs) {
+      const next = this.waiting.shift();
+      // When it is painted, and when it should be on the display.
+      this.painted.push({ ms: next.ms, at: performance.now(), shownAt: performance.now() + this.onDisplayIn });
       if (this.painted.length > 4000) this.painted.splice(0, 2000);
       const base = next.top * 640;
       for (let i = 0; i < next.rows.length; ++i) pixels[base + i] = this.palette[next.rows[i] & 15];
@@ -181,6 +240,13 @@ class PageScreen {
       bottom = Math.max(bottom, next.bottom);
     }
     if (bottom >= top) this.context.putImageData(this.image, 0, 0, 0, top, 640, bottom - top + 1);
+  }
+
+  // Drops what waits: the run was stopped.
+  forget() {
+    this.waiting = [];
+    this.settling = false;
+    clearTimeout(this.timer);
   }
 
   // Whether every screen shown has been painted.
@@ -221,8 +287,10 @@ class PageSpeaker {
     this.node = new AudioWorkletNode(this.context, 'speaker', { outputChannelCount: [1] });
     this.analyser = this.context.createAnalyser();
     this.analyser.fftSize = 2048;
+    this.volume = this.context.createGain();
     this.node.connect(this.analyser);
-    this.analyser.connect(this.context.destination);
+    this.analyser.connect(this.volume);
+    this.volume.connect(this.context.destination);
     // The audio thread renders a buffer or two ahead of what is heard; a
     // message from here reaches it within this.
     this.margin = Math.round(0.02 * this.context.sampleRate);
@@ -247,6 +315,18 @@ class PageSpeaker {
     const clock = Math.floor(this.context.currentTime * rate);
     const lead = Math.round((this.context.baseLatency || 0) * rate);
     return this.timeLine.place(Math.round(ms * 1000), clock, clock + this.margin, lead);
+  }
+
+  // Muted, the speaker goes on on its time line, unheard.
+  mute(muted) {
+    if (this.volume) this.volume.gain.value = muted ? 0 : 1;
+  }
+
+  // Silence at once, and a fresh time line for the next run.
+  silence() {
+    if (!this.node) return;
+    this.node.port.postMessage({ reset: true });
+    this.timeLine = new ToneTimeLine(this.context.sampleRate, this.margin);
   }
 
   change(ms, hz) {
@@ -285,6 +365,9 @@ class PageHost {
     this.screen = new PageScreen(canvas, onTitle);
     this.sound = new PageSpeaker();
     this.onExit = onExit;
+    this.onWaitingForKey = () => {};
+    this.generation = 0;  // one a run: what a stopped run left undone is dropped
+    this.onDisplayOpened = () => {};
     this.keys = [];
     this.breakPending = false;
     this.waiter = null;
@@ -292,9 +375,12 @@ class PageHost {
     this.running = false;
     // Plain timers only: a message loop would stop a browser's virtual time.
     this.plainTimers = new URLSearchParams(location.search).has('plain-timers');
+    this.screen.plainTimers = this.plainTimers;
   }
 
   startRun() {
+    ++this.generation;
+    this.displayOpen = false;
     this.keys = [];
     this.breakPending = false;
     this.tones = [];
@@ -304,6 +390,24 @@ class PageHost {
     this.console.background = -1;
     this.startMs = performance.now();
     this.running = true;
+  }
+
+  // Ends the run at once, as closing the window does natively: the program
+  // is never resumed from the wait it is suspended in, and what it had
+  // still to show or sound is dropped.
+  abandon() {
+    ++this.generation;
+    this.running = false;
+    if (this.waiter) {
+      this.waiter.done = true;
+      clearTimeout(this.waiter.timer);
+      this.waiter = null;
+    }
+    this.lineReader = null;
+    this.keys = [];
+    this.screen.forget();
+    this.sound.silence();
+    this.onWaitingForKey(false);
   }
 
   // Console.
@@ -400,11 +504,19 @@ class PageHost {
         waiter.done = true;
         clearTimeout(waiter.timer);
         if (this.waiter === waiter) this.waiter = null;
+        if (waiter.forKey) this.onWaitingForKey(false);
         resolve();
       };
       waiter.finish = finish;
       this.waiter = waiter;
-      if (deadlineMs < 0) return;
+      if (deadlineMs < 0) {
+        // Waiting for a key with a screen up: the page says what ends it.
+        if (wakeOnKey && this.displayOpen) {
+          this.onWaitingForKey(true);
+          waiter.forKey = true;
+        }
+        return;
+      }
       const channel = this.plainTimers ? null : new MessageChannel();
       const step = () => {
         if (waiter.done) return;
@@ -425,16 +537,24 @@ class PageHost {
     if (hz === 0 && this.speakerHz === 0) return;  // silence stays silence
     this.speakerHz = hz;
     this.tones.push({ ms: nowMs - this.startMs, hz });
-    this.sound.change(nowMs, hz);
+    // Placed once the program is back in its wait, as a screen is.
+    const generation = this.generation;
+    queueMicrotask(() => {
+      if (this.generation === generation) this.sound.change(nowMs, hz);
+    });
   }
 
   openDisplay(title, rgb) {
+    this.displayOpen = true;
     this.screen.open(title, rgb);
+    this.onDisplayOpened();
   }
   show(screen, top, bottom, nowMs) {
-    this.screen.show(screen, top, bottom, nowMs, this.sound.dueFor(nowMs));
+    this.screen.show(screen, top, bottom, nowMs, () => this.sound.dueFor(nowMs));
   }
-  closeDisplay() {}
+  closeDisplay() {
+    this.displayOpen = false;
+  }
 
   exited(code) {
     this.running = false;

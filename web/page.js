@@ -31,9 +31,92 @@ function altScanCode(code) {
   return 0;
 }
 
-const files = new Map();  // name -> { bytes, written, url }
+// A sample input for each program that takes one, made on the page: the
+// converters' pictures at their sizes (named as their usage texts name
+// them), the patchers' saves at the length their patches reach.
+const SAMPLES = {
+  GLYADELO: { name: 'SAMPLE.BMN' },
+  PERELIVA: { name: 'PICTURE.BMP', make: () => samplePicture(320, 200), word: true },
+  RASTRON1: { name: 'SLON.BMP', make: () => samplePicture(256, 400), word: true },
+  RASTRON3: { name: 'FIGA2.BMP', make: () => samplePicture(384, 120), word: true },
+  ITDPATCH: { name: 'SAVE0.ITD', make: () => new Uint8Array(45292) },
+  KB2PATCH: { name: 'KB2.DAT', make: () => new Uint8Array(27703) },
+  DSGPATCH: { name: 'doomsav0.dsg', make: () => new Uint8Array(238) },
+  DSGQUICK: { name: 'doomsav0.dsg', make: () => new Uint8Array(238) },
+};
+
+// A 16-colour BMP (118 bytes of headers, rows bottom up, no filler bytes
+// at these widths): the sixteen colours in rings.
+function samplePicture(width, height) {
+  const rowBytes = width / 2;
+  const bytes = new Uint8Array(118 + rowBytes * height);
+  const view = new DataView(bytes.buffer);
+  bytes.set([0x42, 0x4d]);
+  view.setUint32(2, bytes.length, true);
+  view.setUint32(10, 118, true);
+  view.setUint32(14, 40, true);
+  view.setInt32(18, width, true);
+  view.setInt32(22, height, true);
+  view.setUint16(26, 1, true);
+  view.setUint16(28, 4, true);
+  view.setUint32(34, rowBytes * height, true);
+  view.setUint32(46, 16, true);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const ring = Math.floor(Math.hypot(x - width / 2, y - height / 2) / 12) & 15;
+      const at = 118 + y * rowBytes + (x >> 1);
+      bytes[at] |= x & 1 ? ring : ring << 4;
+    }
+  }
+  return bytes;
+}
+
+// Words as a shell splits them: blanks between words, '...' taken as it
+// is, "..." with \" and \\ inside, a backslash before any character.
+function splitWords(text) {
+  const words = [];
+  let word = null;
+  for (let i = 0; i < text.length; ++i) {
+    const c = text[i];
+    if (/\s/.test(c)) {
+      if (word !== null) words.push(word);
+      word = null;
+      continue;
+    }
+    word ??= '';
+    if (c === "'") {
+      const end = text.indexOf("'", i + 1);
+      if (end < 0) throw new Error('a quote (\') is not closed');
+      word += text.slice(i + 1, end);
+      i = end;
+    } else if (c === '"') {
+      let j = i + 1;
+      for (; j < text.length && text[j] !== '"'; ++j) {
+        if (text[j] === '\\' && (text[j + 1] === '"' || text[j + 1] === '\\')) ++j;
+        word += text[j];
+      }
+      if (j >= text.length) throw new Error('a quote (") is not closed');
+      i = j;
+    } else if (c === '\\' && i + 1 < text.length) {
+      word += text[++i];
+    } else {
+      word += c;
+    }
+  }
+  if (word !== null) words.push(word);
+  return words;
+}
+
+// A name as one word: as it is where a shell would keep it whole.
+function quoteWord(name) {
+  if (/^[\w.,+=@%:\/-]+$/u.test(name)) return name;
+  if (!/["\\$`]/.test(name)) return `"${name}"`;
+  return `'${name.replaceAll("'", "'\\''")}'`;
+}
+
+const files = new Map();  // name -> { bytes, written, downloaded, modified, url }
 let wasmModule = null;
-let exitCode = null;
+let run = null;  // the run going on: { name, module, ended, stopped }
 
 const host = new PageHost({
   consoleElement: $('console'),
@@ -42,12 +125,19 @@ const host = new PageHost({
     document.title = title;
     $('title').textContent = title;
   },
-  onExit: (code) => {
-    exitCode = code;
-  },
+  onExit: (code) => run?.ended(code),
 });
 window.pageHost = host;
 window.pageFiles = files;
+host.onWaitingForKey = (waiting) => {
+  $('key-hint').textContent = `Press a key or click the screen to end ${run?.name ?? 'the program'}.`;
+  $('key-hint').hidden = !waiting;
+};
+host.onDisplayOpened = () => {
+  fitScreen();
+  $('save-screen').disabled = false;
+  bringScreenIntoView();
+};
 
 // Sound: the graph is made at once; it plays from the first click or key.
 host.sound.onState = (state) => {
@@ -61,19 +151,58 @@ const prepared = host.sound.prepare().catch((error) => {
 for (const kind of ['pointerdown', 'keydown']) {
   window.addEventListener(kind, () => host.sound.gesture(), { capture: true });
 }
+$('mute').addEventListener('click', () => {
+  const muted = $('mute').getAttribute('aria-pressed') !== 'true';
+  $('mute').setAttribute('aria-pressed', String(muted));
+  host.sound.mute(muted);
+});
 
-// The screen's scale: the largest whole number that fits the page.
+// The screen's scale: the largest whole number of device pixels per screen
+// pixel that fits beside the controls above it; where not even one CSS
+// pixel each fits (a phone), the width, with pixels kept crisp.
 function fitScreen() {
   const canvas = $('screen');
-  const room = Math.max(640, document.body.clientWidth - 32);
-  const scale = Math.max(1, Math.floor(Math.min(room / 640, (window.innerHeight - 120) / 480)));
-  canvas.style.width = `${640 * scale}px`;
-  canvas.style.height = `${480 * scale}px`;
+  const box = $('screen-box');
+  const ratio = window.devicePixelRatio || 1;
+  const full = document.fullscreenElement === box;
+  const above = full ? 0 : Math.max(0, canvas.getBoundingClientRect().top - $('command').getBoundingClientRect().top);
+  const width = box.clientWidth;
+  const height = Math.max(240, (full ? box.clientHeight : window.innerHeight - 8) - above);
+  const fit = Math.min(width / 640, height / 480);
+  if (fit >= 1) {
+    const scale = Math.floor(fit * ratio);
+    canvas.style.width = `${(640 * scale) / ratio}px`;
+    canvas.style.height = `${(480 * scale) / ratio}px`;
+  } else {
+    const shown = Math.min(width, (height * 4) / 3);
+    canvas.style.width = `${shown}px`;
+    canvas.style.height = `${(shown * 3) / 4}px`;
+  }
+  // Its corner on a device pixel, so that no pixel is split between two.
+  canvas.style.marginLeft = canvas.style.marginTop = '0px';
+  const corner = canvas.getBoundingClientRect();
+  const nudge = (at) => (Math.ceil(at * ratio - 0.001) - at * ratio) / ratio;
+  canvas.style.marginLeft = `${nudge(corner.left + window.scrollX)}px`;
+  canvas.style.marginTop = `${nudge(corner.top + window.scrollY)}px`;
 }
 window.addEventListener('resize', fitScreen);
+document.addEventListener('fullscreenchange', fitScreen);
 fitScreen();
+$('fullscreen').addEventListener('click', () => {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else $('screen-box').requestFullscreen?.().catch(() => {});
+});
 
-// Keys go to the running program, and none acts on the page meanwhile.
+// The controls and the whole screen in view: the page scrolls to the
+// controls above the screen where the screen is not all in view.
+function bringScreenIntoView() {
+  const rect = $('screen').getBoundingClientRect();
+  if (rect.top >= 0 && rect.bottom <= window.innerHeight) return;
+  $('command').scrollIntoView({ block: 'start' });
+}
+
+// Keys go to the running program, and none acts on the page meanwhile,
+// but for the browser's zoom and paste.
 function keyCodes(event) {
   if (event.ctrlKey && !event.altKey && /^[a-z]$/i.test(event.key)) {
     return [event.key.toLowerCase().charCodeAt(0) - 96];
@@ -87,8 +216,12 @@ function keyCodes(event) {
   if ([...event.key].length === 1) return [-event.key.codePointAt(0)];
   return null;
 }
+function forTheBrowser(event) {
+  if (!(event.ctrlKey || event.metaKey) || event.altKey) return false;
+  return ['-', '=', '+', '0', '_'].includes(event.key) || event.key.toLowerCase() === 'v';
+}
 window.addEventListener('keydown', (event) => {
-  if (!host.running) return;
+  if (!host.running || forTheBrowser(event)) return;
   const isBreak = (event.ctrlKey && (event.key === 'c' || event.key === 'C')) ||
                   (event.ctrlKey && (event.key === 'Pause' || event.key === 'Cancel'));
   if (isBreak) {
@@ -106,31 +239,111 @@ window.addEventListener('keydown', (event) => {
     event.preventDefault();
   }
 }, { capture: true });
+// Pasted text is typed, a line end as Enter.
+window.addEventListener('paste', (event) => {
+  if (!host.running) return;
+  event.preventDefault();
+  const text = event.clipboardData?.getData('text') ?? '';
+  const codes = [];
+  for (const character of text.replace(/\r\n?/g, '\n')) {
+    codes.push(character === '\n' ? 13 : -character.codePointAt(0));
+  }
+  if (codes.length) host.typeKeys(codes);
+});
+// A click on the screen is a key (Enter) where a program waits for one.
+$('screen').addEventListener('click', () => {
+  if (host.running && !$('key-hint').hidden) host.typeKeys([13]);
+});
+// The on-screen keys, for a phone.
+for (const button of document.querySelectorAll('#touch-keys button')) {
+  button.addEventListener('click', () => {
+    if (!host.running) return;
+    const key = button.dataset.key;
+    if (key === 'Break') host.pressBreak();
+    else host.typeKeys(SPECIAL_KEYS[key] ?? [-key.codePointAt(0)]);
+  });
+}
 
-// Files: the page's own, picked or dropped.
-function addFile(name, bytes) {
+// Files: the page's own, picked or dropped, kept in the browser's storage
+// across reloads.
+const store = (() => {
+  let opened = null;
+  const database = () => {
+    opened ??= new Promise((resolve, reject) => {
+      const request = indexedDB.open('bmn-page', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('files');
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    return opened;
+  };
+  const transact = async (mode, work) => {
+    const db = await database();
+    return new Promise((resolve, reject) => {
+      const transaction = db.transaction('files', mode);
+      const result = work(transaction.objectStore('files'));
+      transaction.oncomplete = () => resolve(result?.result);
+      transaction.onerror = () => reject(transaction.error);
+    });
+  };
+  return {
+    put: (name, file) => transact('readwrite', (files) => files.put({
+      blob: new Blob([file.bytes]), written: file.written, downloaded: file.downloaded, modified: file.modified,
+    }, name)).catch(() => {}),
+    remove: (name) => transact('readwrite', (files) => files.delete(name)).catch(() => {}),
+    async all() {
+      try {
+        const names = await transact('readonly', (files) => files.getAllKeys());
+        const values = await transact('readonly', (files) => files.getAll());
+        return names.map((name, i) => [name, values[i]]);
+      } catch {
+        return [];
+      }
+    },
+  };
+})();
+
+function addFile(name, bytes, { written = false, modified = Date.now(), keep = true } = {}) {
   const old = files.get(name);
   if (old && old.url) URL.revokeObjectURL(old.url);
-  files.set(name, { bytes, written: false, url: null });
+  const file = { bytes, written, downloaded: false, modified, url: null };
+  files.set(name, file);
+  if (keep) store.put(name, file);
+  return file;
+}
+
+function deleteFile(name) {
+  const file = files.get(name);
+  if (file?.url) URL.revokeObjectURL(file.url);
+  files.delete(name);
+  store.remove(name);
+  listFiles();
+}
+
+function fileButton(text, label, action) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = text;
+  button.setAttribute('aria-label', label);
+  button.onclick = action;
+  return button;
 }
 
 function listFiles() {
   const body = $('files').tBodies[0];
   body.replaceChildren();
-  for (const [name, file] of [...files].sort()) {
+  for (const [name, file] of [...files].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))) {
     const row = body.insertRow();
-    row.insertCell().textContent = name;
+    const cell = row.insertCell();
+    cell.className = 'name';
+    cell.textContent = name;
     const size = row.insertCell();
     size.className = 'size';
     size.textContent = file.bytes.length.toLocaleString('en');
     const actions = row.insertCell();
-    const use = document.createElement('button');
-    use.type = 'button';
-    use.textContent = 'Use as word';
-    use.onclick = () => {
-      $('words').value = name;
-    };
-    actions.append(use);
+    actions.append(fileButton('Use as word', `Use ${name} as the word`, () => {
+      $('words').value = quoteWord(name);
+    }));
     if (file.written) {
       if (!file.url) file.url = URL.createObjectURL(new Blob([file.bytes]));
       const link = document.createElement('a');
@@ -138,16 +351,40 @@ function listFiles() {
       link.download = name;
       link.textContent = 'Download';
       link.className = 'download';
+      link.setAttribute('aria-label', `Download ${name}`);
+      link.onclick = () => {
+        file.downloaded = true;
+        store.put(name, file);
+      };
       actions.append(' ', link);
     }
+    actions.append(' ', fileButton('Delete', `Delete ${name}`, () => deleteFile(name)));
   }
+  $('download-all').disabled = files.size === 0;
+}
+
+function tell(message) {
+  $('files-message').textContent = message;
 }
 
 async function addPicked(list) {
-  for (const file of list) addFile(file.name, new Uint8Array(await file.arrayBuffer()));
+  const refused = [];
+  for (const file of list) {
+    try {
+      addFile(file.name, new Uint8Array(await file.arrayBuffer()), { modified: file.lastModified });
+    } catch {
+      refused.push(file.name);
+    }
+  }
   listFiles();
+  return refused;
 }
-$('picker').addEventListener('change', (event) => addPicked(event.target.files));
+$('add-files').addEventListener('click', () => $('picker').click());
+$('picker').addEventListener('change', async (event) => {
+  const refused = await addPicked([...event.target.files]);
+  tell(refused.length ? `Not read: ${refused.join(', ')}.` : '');
+  event.target.value = '';
+});
 window.addEventListener('dragover', (event) => {
   event.preventDefault();
   document.body.classList.add('dropping');
@@ -156,14 +393,108 @@ window.addEventListener('dragleave', () => document.body.classList.remove('dropp
 window.addEventListener('drop', async (event) => {
   event.preventDefault();
   document.body.classList.remove('dropping');
-  const dropped = [...event.dataTransfer.files];
-  await addPicked(dropped);
+  // A folder is refused; the files dropped with it are kept.
+  const dropped = [];
+  const folders = [];
+  for (const item of [...event.dataTransfer.items]) {
+    if (item.kind !== 'file') continue;
+    const entry = item.webkitGetAsEntry?.();
+    const file = item.getAsFile();
+    if (entry?.isDirectory) folders.push(entry.name);
+    else if (file) dropped.push(file);
+  }
+  const refused = await addPicked(dropped);
+  const said = [];
+  if (folders.length) said.push(`A folder cannot be added (${folders.join(', ')}): drop the files in it instead.`);
+  if (refused.length) said.push(`Not read: ${refused.join(', ')}.`);
+  tell(said.join(' '));
   // A picture dropped while nothing runs is shown at once.
-  const picture = dropped.find((file) => /\.bm[nxf]$/i.test(file.name));
+  const picture = dropped.find((file) => /\.bm[nxf]$/i.test(file.name) && files.has(file.name));
   if (picture && !host.running) {
     $('program').value = 'GLYADELO';
-    $('words').value = picture.name;
+    showProgram();
+    $('words').value = quoteWord(picture.name);
     runProgram('GLYADELO', [picture.name]);
+  }
+});
+
+// Every file in one ZIP archive (stored, as the files are): local headers,
+// the central directory and its end record.
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (let i = 0; i < bytes.length; ++i) c = CRC_TABLE[(c ^ bytes[i]) & 255] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+function zipArchive(entries) {
+  const parts = [];
+  const directory = [];
+  let offset = 0;
+  const now = new Date();
+  const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
+  const date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
+  for (const [name, bytes] of entries) {
+    const encoded = new TextEncoder().encode(name);
+    const crc = crc32(bytes);
+    const header = (signature, size) => {
+      const view = new DataView(new ArrayBuffer(size));
+      view.setUint32(0, signature, true);
+      return view;
+    };
+    const local = header(0x04034b50, 30);
+    [[4, 20], [6, 0x0800], [8, 0], [10, time], [12, date]].forEach(([at, v]) => local.setUint16(at, v, true));
+    local.setUint32(14, crc, true);
+    local.setUint32(18, bytes.length, true);
+    local.setUint32(22, bytes.length, true);
+    local.setUint16(26, encoded.length, true);
+    const central = header(0x02014b50, 46);
+    [[4, 20], [6, 20], [8, 0x0800], [10, 0], [12, time], [14, date]].forEach(([at, v]) => central.setUint16(at, v, true));
+    central.setUint32(16, crc, true);
+    central.setUint32(20, bytes.length, true);
+    central.setUint32(24, bytes.length, true);
+    central.setUint16(28, encoded.length, true);
+    central.setUint32(42, offset, true);
+    parts.push(local, encoded, bytes);
+    directory.push(central, encoded);
+    offset += 30 + encoded.length + bytes.length;
+  }
+  const size = directory.reduce((sum, part) => sum + part.byteLength, 0);
+  const end = new DataView(new ArrayBuffer(22));
+  end.setUint32(0, 0x06054b50, true);
+  end.setUint16(8, entries.length, true);
+  end.setUint16(10, entries.length, true);
+  end.setUint32(12, size, true);
+  end.setUint32(16, offset, true);
+  return new Blob([...parts, ...directory, end], { type: 'application/zip' });
+}
+function saveAs(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+$('download-all').addEventListener('click', () => {
+  saveAs(zipArchive([...files].map(([name, file]) => [name, file.bytes])), 'files.zip');
+  for (const [name, file] of files) {
+    if (file.written && !file.downloaded) {
+      file.downloaded = true;
+      store.put(name, file);
+    }
+  }
+});
+$('save-screen').addEventListener('click', () => {
+  $('screen').toBlob((blob) => saveAs(blob, `${$('title').textContent}.png`), 'image/png');
+});
+// Leaving with an output not downloaded asks first.
+window.addEventListener('beforeunload', (event) => {
+  if ([...files.values()].some((file) => file.written && !file.downloaded)) {
+    event.preventDefault();
+    event.returnValue = '';
   }
 });
 
@@ -183,6 +514,7 @@ function instantiate(onAbort) {
 
 // The program list is the programs' own table: a line per program, its
 // name, synopsis and summary separated by tabs.
+const summaries = new Map();
 async function listPrograms() {
   const module = await instantiate(() => {});
   const select = $('program');
@@ -192,77 +524,174 @@ async function listPrograms() {
     const option = document.createElement('option');
     option.value = option.textContent = name;
     option.title = `${synopsis}: ${summary}`;
+    summaries.set(name, { synopsis, summary });
     select.append(option);
   }
 }
 
-// One run: a fresh module, the files copied in, the changed ones copied out.
+// The chosen program's summary beside the list, and its sample one click away.
+function showProgram() {
+  const name = $('program').value;
+  const { synopsis, summary } = summaries.get(name) ?? { synopsis: name, summary: '' };
+  $('program-summary').textContent = `${synopsis}: ${summary}`;
+  const sample = SAMPLES[name];
+  $('sample').hidden = !sample;
+  if (sample) $('sample').textContent = `Add the sample ${sample.name}`;
+}
+$('program').addEventListener('change', showProgram);
+$('sample').addEventListener('click', () => {
+  const sample = SAMPLES[$('program').value];
+  if (!sample) return;
+  if (sample.make) addFile(sample.name, sample.make());
+  if (sample.word || !sample.make) $('words').value = quoteWord(sample.name);
+  listFiles();
+  $('run').focus();
+});
+
+// The run's files: each file as the module's own, without a copy (a
+// program that changes a file in place changes the page's bytes, as it
+// would change the file on a disk); a file is the program's output when its
+// time stamp moved. Hidden files (a replacement not yet complete) are left.
+function lendFiles(fs) {
+  for (const [name, file] of files) {
+    fs.writeFile(`${WORK_FOLDER}/${name}`, file.bytes, { canOwn: true });
+    fs.lookupPath(`${WORK_FOLDER}/${name}`).node.timestamp = file.modified;
+  }
+}
+function takeBackFiles(fs) {
+  const seen = new Set();
+  for (const name of fs.readdir(WORK_FOLDER)) {
+    if (name === '.' || name === '..' || name.startsWith('.')) continue;
+    const node = fs.lookupPath(`${WORK_FOLDER}/${name}`).node;
+    if (!fs.isFile(node.mode)) continue;
+    seen.add(name);
+    const old = files.get(name);
+    if (old && node.timestamp === old.modified) continue;
+    const bytes = node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
+    addFile(name, bytes, { written: true, modified: node.timestamp });
+  }
+  for (const name of [...files.keys()]) {
+    if (!seen.has(name)) deleteFile(name);
+  }
+}
+
+// One run: a fresh module with the page's files; what it wrote comes back.
+// A run going on is stopped first.
 async function runProgram(name, words) {
-  if (host.running) return null;
-  $('run').disabled = true;
+  if (run) stopRun();
+  const mine = { name, stopped: false };
+  run = mine;
   $('stop').disabled = false;
+  $('key-hint').hidden = true;
   $('exit-state').textContent = `${name} runs`;
   host.screen.onTitle(name);
-  exitCode = null;
   host.startRun();
-  $('console').focus();
-  let crashed = null;
-  const module = await instantiate((what) => {
-    crashed = new Error(String(what));
+  const exited = new Promise((resolve) => {
+    mine.ended = (code) => resolve({ code });
+    mine.crashed = (error) => resolve({ error });
   });
+  const module = await instantiate((what) => mine.crashed(new Error(String(what))));
+  if (mine.stopped) return null;
+  mine.module = module;
   const fs = module.FS;
   fs.mkdir(WORK_FOLDER);
   fs.chdir(WORK_FOLDER);
-  for (const [fileName, file] of files) fs.writeFile(fileName, file.bytes);
+  lendFiles(fs);
+  if (!host.displayOpen) $('console').scrollIntoView({ block: 'nearest' });
   try {
     module.callMain([name, ...words]);
   } catch (error) {
-    crashed = error;
+    mine.crashed(error);
   }
-  while (exitCode === null && !crashed) {
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-  for (const fileName of fs.readdir(WORK_FOLDER)) {
-    if (fileName === '.' || fileName === '..') continue;
-    const path = `${WORK_FOLDER}/${fileName}`;
-    if (!fs.isFile(fs.stat(path).mode)) continue;
-    const bytes = fs.readFile(path);
-    const old = files.get(fileName);
-    if (old && old.bytes.length === bytes.length && old.bytes.every((b, i) => b === bytes[i])) continue;
-    addFile(fileName, bytes);
-    files.get(fileName).written = true;
-  }
-  listFiles();
-  host.running = false;
-  $('run').disabled = false;
-  $('stop').disabled = true;
-  const code = crashed ? `failed (${crashed.message || crashed})` : `exit code ${exitCode}`;
-  $('exit-state').textContent = `${name} ended: ${code}`;
-  return crashed ? null : exitCode;
+  const { code, error } = await exited;
+  return finishRun(mine, error ? `failed (${error.message || error})` : `exit code ${code}`,
+    error ? null : code);
 }
 window.runProgram = runProgram;
 
+function finishRun(mine, how, code) {
+  if (run !== mine) return null;
+  run = null;
+  host.running = false;
+  if (mine.module) takeBackFiles(mine.module.FS);
+  listFiles();
+  $('stop').disabled = true;
+  $('key-hint').hidden = true;
+  $('exit-state').textContent = `${mine.name} ${how === 'stopped' ? 'stopped' : `ended: ${how}`}`;
+  return code;
+}
+
+// Stop: the program ends at once, where it is, as a closed window ends it.
+function stopRun() {
+  const mine = run;
+  if (!mine) return;
+  mine.stopped = true;
+  host.abandon();
+  mine.ended?.(null);
+  finishRun(mine, 'stopped', null);
+}
+
 $('command').addEventListener('submit', (event) => {
   event.preventDefault();
-  const words = $('words').value.split(/\s+/).filter((word) => word.length);
+  let words;
+  try {
+    words = splitWords($('words').value);
+  } catch (error) {
+    $('exit-state').textContent = `The word box: ${error.message}.`;
+    return;
+  }
   runProgram($('program').value, words);
 });
-$('stop').addEventListener('click', () => host.pressBreak());
+$('stop').addEventListener('click', stopRun);
+$('play-cartoon').addEventListener('click', () => {
+  $('program').value = 'KOLOBROD';
+  showProgram();
+  $('words').value = '';
+  runProgram('KOLOBROD', []);
+});
+
+// A link may name a program and its words: #GLYADELO%20SAMPLE.BMN.
+function runFromLink() {
+  if (!location.hash) return false;
+  let words;
+  try {
+    words = splitWords(decodeURIComponent(location.hash.slice(1)));
+  } catch {
+    return false;
+  }
+  const name = words.shift()?.toUpperCase();
+  if (!summaries.has(name)) return false;
+  $('program').value = name;
+  showProgram();
+  $('words').value = words.map(quoteWord).join(' ');
+  runProgram(name, words);
+  return true;
+}
+window.addEventListener('hashchange', runFromLink);
 
 async function start() {
+  const stored = await store.all();
   const [compiled] = await Promise.all([
     WebAssembly.compileStreaming(fetch('programs.wasm')),
     ...STARTING_FILES.map(async (name) => {
       const response = await fetch(name);
-      addFile(name, new Uint8Array(await response.arrayBuffer()));
+      addFile(name, new Uint8Array(await response.arrayBuffer()), { keep: false, modified: 0 });
     }),
   ]);
+  // What the visitor had here before the reload, as it was.
+  for (const [name, kept] of stored) {
+    const file = addFile(name, new Uint8Array(await kept.blob.arrayBuffer()),
+      { written: kept.written, modified: kept.modified, keep: false });
+    file.downloaded = kept.downloaded;
+  }
   wasmModule = compiled;
   await listPrograms();
+  showProgram();
   listFiles();
   await prepared;
   window.pageReady = true;
-  // The page opens on the cartoon.
-  if (!new URLSearchParams(location.search).has('no-cartoon')) runProgram('KOLOBROD', []);
+  runFromLink();
 }
 start();
+// For the page's tests: the run going on.
+window.currentRun = () => run;

@@ -23,6 +23,11 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     this.phase = 0;
     this.port.onmessage = (event) => {
       const change = event.data;
+      if (change.reset) {
+        this.changes = [];
+        this.hz = 0;
+        return;
+      }
       // A change placed before one already waiting replaces what follows it.
       while (this.changes.length && this.changes[this.changes.length - 1].frame > change.frame) {
         this.changes.pop();
@@ -33,6 +38,11 @@ class SpeakerProcessor extends AudioWorkletProcessor {
 
   process(inputs, outputs) {
     const out = outputs[0][0];
+    // Silent with nothing due in this block: no wave to work out.
+    if (this.hz === 0 && (!this.changes.length || this.changes[0].frame >= currentFrame + out.length)) {
+      out.fill(0);
+      return true;
+    }
     const nyquist = sampleRate / 2;
     let position = currentFrame;
     for (let i = 0; i < out.length; ++i, ++position) {

@@ -7,6 +7,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -117,15 +118,35 @@ class BrowserHost final : public host::Host {
     return static_cast<std::uint8_t>(line_[line_position_++]);
   }
 
-  std::int64_t Now() override { return static_cast<std::int64_t>(page_now() * 1000.0); }
+  // The program's clock. A timer wakes the page late, and the page's own
+  // work after a wait (the wait's way back, the screen and the speaker
+  // handed over) is slower than a desktop's; neither is the program's time.
+  // So after a wait that reached its deadline the clock reads the deadline,
+  // and moves on with the real one only after a short grace: a run of waits
+  // keeps the program's own distances, and a program that works longer
+  // still sees its work take time. The clock never runs ahead of the page's.
+  std::int64_t Now() override {
+    const std::int64_t now = PageNow();
+    if (!woken_on_time_) return now;
+    return woke_deadline_ + std::max<std::int64_t>(0, now - woke_at_ - kGrace);
+  }
   void WaitUntil(std::int64_t deadline, host::Input& input, bool wake_on_input) override {
     const std::size_t keys_before = input.keys.size();
     for (;;) {
       if (wake_on_input) {
         GatherInput(input, true);
-        if (input.keys.size() > keys_before || input.break_pressed) return;
+        if (input.keys.size() > keys_before || input.break_pressed) {
+          woken_on_time_ = false;
+          return;
+        }
       }
-      if (Now() >= deadline) return;
+      const std::int64_t now = PageNow();
+      if (now >= deadline) {
+        woken_on_time_ = now - deadline <= kLatenessKept;
+        woke_deadline_ = deadline;
+        woke_at_ = now;
+        return;
+      }
       page_wait(deadline == INT64_MAX ? -1.0 : static_cast<double>(deadline) / 1000.0,
                 wake_on_input ? 1 : 0);
     }
@@ -136,7 +157,7 @@ class BrowserHost final : public host::Host {
     return {parts[0], parts[1], parts[2], parts[3]};
   }
 
-  void Speaker(double hz) override { page_speaker(static_cast<double>(Now()) / 1000.0, hz); }
+  void Speaker(double hz) override { page_speaker(ProgramMs(), hz); }
 
   bool OpenDisplay(std::string_view title, const host::Palette& palette) override {
     std::uint8_t rgb[48];
@@ -149,11 +170,21 @@ class BrowserHost final : public host::Host {
     return true;
   }
   void ShowScreen(const host::Screen& screen, const host::Area& changed) override {
-    page_show(screen.data(), changed.top, changed.bottom, static_cast<double>(Now()) / 1000.0);
+    page_show(screen.data(), changed.top, changed.bottom, ProgramMs());
   }
   void CloseDisplay() override { page_close_display(); }
 
  private:
+  static std::int64_t PageNow() { return static_cast<std::int64_t>(page_now() * 1000.0); }
+  double ProgramMs() { return static_cast<double>(Now()) / 1000.0; }
+
+  // Lateness beyond this is the page held up (a hidden tab), not a timer.
+  static constexpr std::int64_t kLatenessKept = 50000;
+  static constexpr std::int64_t kGrace = 2000;
+
+  bool woken_on_time_ = false;  // the last wait ended at its deadline
+  std::int64_t woke_deadline_ = 0;
+  std::int64_t woke_at_ = 0;
   bool break_seen_ = false;  // Ctrl-C met by a line read, for the next GatherInput
   bool input_ended_ = false;
   std::string line_;  // the cooked line being read, with its CR LF

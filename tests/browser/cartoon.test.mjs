@@ -52,7 +52,7 @@ after(async () => {
 test('the whole show under virtual time: the native tones and last screen', async () => {
   const page = await browser.newPage();
   const session = await page.createCDPSession();
-  await page.goto(`${server.url}?plain-timers&no-cartoon`);
+  await page.goto(`${server.url}?plain-timers`);
   await page.waitForFunction(() => window.pageReady === true);
   // Virtual time runs only while the page has nothing else to wait for; a
   // message loop would hold it, so the page keeps to plain timers. The
@@ -72,19 +72,21 @@ test('the whole show under virtual time: the native tones and last screen', asyn
     console: window.pageHost.console.transcript,
     tones: window.pageHost.tones,
     screen: Array.from(window.pageHost.screen.colourNumbers()),
+    hint: document.querySelector('#key-hint').hidden ? '' : document.querySelector('#key-hint').textContent,
   }));
   console.log(`# 39 s of the show in ${wallSeconds.toFixed(2)} s of wall time`);
   assert.ok(seen.running, 'the cartoon waits for a key after its show');
+  assert.equal(seen.hint, 'Press a key or click the screen to end KOLOBROD.');
   assert.equal(seen.title, 'KOLOBROD');
   assert.equal(seen.console, native.console);
   assert.equal(seen.tones.length, show.length, 'as many tone changes as natively');
   seen.tones.forEach((tone, i) => assert.ok(Math.abs(tone.hz - show[i][1]) < 1e-3, `tone ${i}: ${tone.hz} Hz, natively ${show[i][1]}`));
   const first = seen.tones[0].ms - native.tones[0][0];
   seen.tones.forEach((tone, i) => {
-    // Every tone keeps its distance from the first, within the 4 ms by
-    // which the browser holds back a nested timer (a wait's lateness comes
-    // off the next one, so it never adds up).
-    assert.ok(Math.abs(tone.ms - native.tones[i][0] - first) <= 5,
+    // Every tone keeps its distance from the first, within a millisecond:
+    // a tone is placed at the program's own clock, not when the late timer
+    // that woke it fired.
+    assert.ok(Math.abs(tone.ms - native.tones[i][0] - first) <= 1,
       `tone ${i} at ${tone.ms.toFixed(1)} ms, natively ${native.tones[i][0]} ms; all: ${seen.tones.map((t) => t.ms.toFixed(1))}`);
   });
   assert.ok(Buffer.from(seen.screen).equals(native.screen), 'the last screen is the native one, pixel for pixel');
@@ -103,7 +105,7 @@ test('the whole show under virtual time: the native tones and last screen', asyn
 
 test('sound waits for the first gesture, and a key starts it', async () => {
   const page = await browser.newPage();
-  await page.goto(`${server.url}?no-cartoon`);
+  await page.goto(server.url);
   await page.waitForFunction(() => window.pageReady === true);
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(await page.evaluate(() => window.pageHost.sound.context.state), 'suspended');
@@ -158,7 +160,7 @@ function listen() {
 
 test('one real-time show: its length, its tones heard, and the pictures with them', { timeout: 90000 }, async () => {
   const page = await browser.newPage();
-  await page.goto(`${server.url}?no-cartoon`);
+  await page.goto(server.url);
   await page.waitForFunction(() => window.pageReady === true);
   await page.click('#console');  // the visitor's first click turns the sound on
   await page.waitForFunction(() => window.pageHost.sound.playing);
@@ -190,8 +192,9 @@ test('one real-time show: its length, its tones heard, and the pictures with the
     for (const paint of seen.painted) {
       if (!frame || Math.abs(paint.ms - toneMs) < Math.abs(frame.ms - toneMs)) frame = paint;
     }
-    // A frame drawn a little after the tone is due that much after it.
-    return frame.at - seen.heard[i].heardAt - (frame.ms - toneMs);
+    // A frame drawn a little after the tone is due that much after it; a
+    // frame is on the display when the page expects it there.
+    return frame.shownAt - seen.heard[i].heardAt - (frame.ms - toneMs);
   });
   console.log(`# tone lateness: ${seen.tones.map((tone, i) => (tone.ms - seen.tones[0].ms - show[i][0] + show[0][0]).toFixed(1)).join(' ')}`);
   console.log(`# show: program drift ${programDrift.toFixed(1)} ms, heard drift ${heardDrift.toFixed(1)} ms over ${(heardSpan / 1000).toFixed(2)} s`);

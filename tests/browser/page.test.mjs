@@ -115,9 +115,9 @@ const CASES = [
     keys: [[1000, 'Enter'], [2000, 'Ctrl+C']],
   },
   {
-    name: 'the Stop button at a typed answer is Ctrl-Break',
+    name: 'the on-screen Ctrl-Break key at a typed answer',
     program: 'PERELIVA', words: ['PIC.BMP'], files: { 'PIC.BMP': bmp(5, 3) },
-    keys: [[800, '1'], [1500, '4'], [2000, 'Stop']],
+    keys: [[800, '1'], [1500, '4'], [2000, 'Break']],
   },
 ];
 
@@ -126,7 +126,7 @@ const NATIVE_KEYS = {
   Enter: '0d', Backspace: '08', Escape: '1b', ArrowUp: '0048', ArrowLeft: '004b', 'Alt+1': '0078',
 };
 function nativeKeyLine([at, key]) {
-  if (key === 'Ctrl+C' || key === 'Stop') return `${at}\tbreak`;
+  if (key === 'Ctrl+C' || key === 'Break') return `${at}\tbreak`;
   if (NATIVE_KEYS[key]) return `${at}\tbytes\t${NATIVE_KEYS[key]}`;
   return `${at}\ttext\t${key}`;
 }
@@ -176,7 +176,7 @@ async function runInPage(page, work, testCase) {
   for (const [at, key] of testCase.keys) {
     const wait = at - (Date.now() - started);
     if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
-    if (key === 'Stop') await page.click('#stop');
+    if (key === 'Break') await page.$eval('#touch-keys [data-key=Break]', (button) => button.click());
     else await sendKey(page, key);
   }
   await page.waitForFunction(() => !window.pageHost.running && /ended/.test(document.querySelector('#exit-state').textContent),
@@ -207,8 +207,11 @@ after(async () => {
   server?.close();
 });
 
-async function newPage(query = '?no-cartoon') {
-  const page = await browser.newPage();
+// Each page in a context of its own: the files a page keeps in the
+// browser's storage are its own.
+async function newPage(query = '') {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
   page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
   await page.setViewport({ width: 1400, height: 1100 });
   await page.goto(`${server.url}${query}`);
@@ -281,7 +284,8 @@ test('a written file downloads with the bytes the program wrote', async () => {
     const page = await newPage();
     const downloads = path.join(work, 'downloads');
     const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await session.send('Browser.setDownloadBehavior',
+      { behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id });
     await runInPage(page, work, conversion);
     const name = await page.$eval('a.download', (link) => link.download);
     await page.click('a.download');

@@ -1,0 +1,314 @@
+// The page around the programs, as a visitor meets it: Stop and Run during
+// the cartoon, the keyboard alone, names with blanks, the layout at common
+// sizes, files dropped, kept and lent, the browser's own keys.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { openBrowser, serveSite, sendKey } from './page_driver.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const site = process.env.WEB_SITE ?? path.join(here, '../../build-web/site');
+
+let browser;
+let server;
+before(async () => {
+  server = await serveSite(site);
+  browser = await openBrowser();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// A page of its own (its own storage), with every error and CSP refusal kept.
+async function openPage(hash = '', viewport = { width: 1366, height: 657 }) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('pageerror', (error) => page.problems.push(error.message));
+  await page.evaluateOnNewDocument(() => {
+    document.addEventListener('securitypolicyviolation', (event) => {
+      console.error(`CSP refused ${event.blockedURI} (${event.violatedDirective})`);
+    });
+  });
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.problems.push(message.text());
+  });
+  await page.setViewport(viewport);
+  await page.goto(`${server.url}${hash}`);
+  await page.waitForFunction(() => window.pageReady === true);
+  return page;
+}
+const exitState = (page) => page.$eval('#exit-state', (node) => node.textContent);
+const waitFor = (page, fn, ...args) => page.waitForFunction(fn, { timeout: 20000 }, ...args);
+
+test('Stop ends the cartoon at once; Run during it starts another program; a click ends the viewer', async () => {
+  const page = await openPage();
+  await page.click('#play-cartoon');
+  await waitFor(page, () => window.pageHost.screen.painted.length > 3 && window.pageHost.tones.length > 0);
+  await page.click('#stop');
+  assert.equal(await exitState(page), 'KOLOBROD stopped');
+  const tones = await page.evaluate(() => window.pageHost.tones.length);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  assert.equal(await page.evaluate(() => window.pageHost.tones.length), tones, 'no tone after Stop');
+  assert.equal(await page.evaluate(() => window.pageHost.running), false);
+
+  await page.click('#play-cartoon');
+  await waitFor(page, () => window.pageHost.screen.painted.length > 3);
+  await page.select('#program', 'GLYADELO');
+  await page.$eval('#words', (input) => { input.value = 'SAMPLE.BMN'; });
+  await page.click('#run');
+  assert.equal(await exitState(page), 'GLYADELO runs');
+  await waitFor(page, () => !document.querySelector('#key-hint').hidden);
+  assert.match(await page.$eval('#key-hint', (node) => node.textContent), /key or click the screen to end GLYADELO/);
+  await page.click('#screen');
+  await waitFor(page, () => /ended/.test(document.querySelector('#exit-state').textContent));
+  assert.equal(await exitState(page), 'GLYADELO ended: exit code 0');
+  assert.deepEqual(page.problems, []);
+  await page.browserContext().close();
+});
+
+test('the keyboard alone reaches every control, picks files, and every control is named', async () => {
+  const page = await openPage();
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-keyboard-'));
+  try {
+    // Tab from the top until the file chooser's button, then Enter on it.
+    let focused = await page.evaluate(() => document.activeElement.id);
+    const reached = new Set([focused]);
+    for (let i = 0; i < 40 && focused !== 'add-files'; ++i) {
+      await page.keyboard.press('Tab');
+      focused = await page.evaluate(() => document.activeElement.id);
+      reached.add(focused);
+    }
+    for (const id of ['play-cartoon', 'mute', 'program', 'words', 'run', 'console', 'add-files']) {
+      assert.ok(reached.has(id), `Tab reaches #${id}`);
+    }
+    const picked = path.join(work, 'my pic (1).BMN');
+    fs.copyFileSync(path.join(site, 'SAMPLE.BMN'), picked);
+    const choosing = page.waitForFileChooser();
+    await new Promise((resolve) => setTimeout(resolve, 200));  // the chooser is watched for
+    await page.keyboard.press('Enter');
+    const chooser = await choosing;
+    await chooser.accept([picked]);
+    await waitFor(page, () => window.pageFiles.has('my pic (1).BMN'));
+
+    const tree = await page.accessibility.snapshot({ interestingOnly: true });
+    const nodes = [];
+    (function walk(node) {
+      nodes.push(node);
+      (node.children ?? []).forEach(walk);
+    })(tree);
+    const named = (role, name) => nodes.some((node) => node.role === role && node.name === name);
+    assert.ok(named('button', 'Add files…'), 'the file chooser is a button');
+    assert.ok(named('log', 'Console'), 'the console is a log');
+    assert.ok(named('button', 'Use my pic (1).BMN as the word'));
+    assert.ok(named('button', 'Delete my pic (1).BMN'));
+    assert.ok(nodes.some((node) => node.role === 'combobox' && node.description?.includes('KOLOBROD')),
+      'the program list is described by its summary');
+
+    // The name with blanks, quoted as a shell quotes it, runs.
+    await page.click('button[aria-label="Use my pic (1).BMN as the word"]');
+    assert.equal(await page.$eval('#words', (input) => input.value), '"my pic (1).BMN"');
+    await page.select('#program', 'GLYADELO');
+    await page.click('#run');
+    await waitFor(page, () => window.pageHost.screen.painted.length > 0);
+    const canvas = await page.evaluate(() => {
+      const node = document.querySelector('#screen');
+      return { role: node.getAttribute('role'), name: node.getAttribute('aria-label') };
+    });
+    assert.deepEqual(canvas, { role: 'img', name: "The program's screen, 640 by 480" });
+    await sendKey(page, 'Enter');
+    await waitFor(page, () => /ended/.test(document.querySelector('#exit-state').textContent));
+    assert.equal(await exitState(page), 'GLYADELO ended: exit code 0');
+
+    // The word box splits as a shell does.
+    const split = await page.evaluate(() => [
+      splitWords(`a 'b c' "d \\"e\\"" f\\ g`), splitWords('  '), quoteWord("it's here"), quoteWord('say "hi"'), quoteWord('PLAIN.BMN'),
+    ]);
+    assert.deepEqual(split, [['a', 'b c', 'd "e"', 'f g'], [], `"it's here"`, `'say "hi"'`, 'PLAIN.BMN']);
+    await page.$eval('#words', (input) => { input.value = '"open'; });
+    await page.click('#run');
+    assert.equal(await exitState(page), 'The word box: a quote (") is not closed.');
+    assert.deepEqual(page.problems, []);
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+    await page.browserContext().close();
+  }
+});
+
+test('the screen in view with the controls: 1366 x 657, a 390 px phone, 150 % zoom in whole device pixels', async () => {
+  const sizes = [
+    { width: 1366, height: 657, deviceScaleFactor: 1 },
+    { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    { width: 1280, height: 800, deviceScaleFactor: 1.5 },
+  ];
+  for (const viewport of sizes) {
+    const page = await openPage('#GLYADELO%20SAMPLE.BMN', viewport);
+    await waitFor(page, () => window.pageHost.screen.painted.length > 0 && window.pageHost.screen.settled);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const seen = await page.evaluate(() => {
+      const rect = (id) => document.querySelector(id).getBoundingClientRect();
+      return {
+        screen: rect('#screen').toJSON(), run: rect('#run').toJSON(), stop: rect('#stop').toJSON(),
+        scrollWidth: document.documentElement.scrollWidth, keys: getComputedStyle(document.querySelector('#touch-keys')).display,
+      };
+    });
+    const label = `${viewport.width} x ${viewport.height} at ${viewport.deviceScaleFactor}`;
+    assert.ok(seen.screen.top >= 0 && seen.screen.bottom <= viewport.height, `${label}: the whole screen in view`);
+    assert.ok(seen.run.top >= 0 && seen.stop.bottom <= viewport.height, `${label}: Run and Stop in view`);
+    assert.ok(seen.scrollWidth <= viewport.width, `${label}: no sideways scrolling (${seen.scrollWidth} px)`);
+    if (viewport.width < 640) {
+      assert.ok(Math.abs(seen.screen.width - (viewport.width - 30)) < 1, `${label}: the screen as wide as the page`);
+      assert.equal(seen.keys, 'flex', `${label}: on-screen keys`);
+      continue;
+    }
+    // Every screen pixel a square of whole device pixels: the screenshot
+    // of the screen is the program's screen, each pixel scale x scale.
+    const ratio = viewport.deviceScaleFactor;
+    const scale = Math.round((seen.screen.width * ratio) / 640);
+    assert.ok(Math.abs(seen.screen.width * ratio - 640 * scale) < 0.01, `${label}: ${scale} device pixels a screen pixel`);
+    const shot = await page.screenshot({ clip: seen.screen, encoding: 'binary' });
+    const differing = await page.evaluate(async (png, scale) => {
+      const image = await createImageBitmap(new Blob([new Uint8Array(png)], { type: 'image/png' }));
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const seenPixels = new Uint32Array(context.getImageData(0, 0, image.width, image.height).data.buffer);
+      const screen = window.pageHost.screen;
+      const want = new Uint32Array(screen.context.getImageData(0, 0, 640, 480).data.buffer);
+      let off = 0;
+      for (let y = 0; y < 480 * scale && y < image.height; ++y) {
+        for (let x = 0; x < 640 * scale && x < image.width; ++x) {
+          if (seenPixels[y * image.width + x] !== want[Math.floor(y / scale) * 640 + Math.floor(x / scale)]) ++off;
+        }
+      }
+      return { off, covered: image.width >= 640 * scale && image.height >= 480 * scale };
+    }, Array.from(shot), scale);
+    assert.deepEqual(differing, { off: 0, covered: true }, `${label}: pixels off`);
+    await page.browserContext().close();
+  }
+});
+
+// A stored ZIP archive's entries: name -> bytes.
+function unzip(bytes) {
+  const entries = {};
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  for (let at = 0; view.getUint32(at, true) === 0x04034b50;) {
+    const size = view.getUint32(at + 18, true);
+    const nameLength = view.getUint16(at + 26, true);
+    const name = bytes.subarray(at + 30, at + 30 + nameLength).toString('utf8');
+    entries[name] = bytes.subarray(at + 30 + nameLength, at + 30 + nameLength + size);
+    at += 30 + nameLength + size;
+  }
+  return entries;
+}
+
+test('files: a folder dropped is refused, the rest kept; files lent without a copy; kept across a reload', async () => {
+  const page = await openPage();
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-files-'));
+  try {
+    const session = await page.createCDPSession();
+    const downloads = path.join(work, 'downloads');
+    await session.send('Browser.setDownloadBehavior',
+      { behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id });
+    // A folder and a file dropped together, as the browser hands them over.
+    fs.mkdirSync(path.join(work, 'FOLDER'));
+    fs.writeFileSync(path.join(work, 'FOLDER', 'INSIDE.BIN'), 'x');
+    fs.writeFileSync(path.join(work, 'NOTE.TXT'), 'kept');
+    const data = { items: [], files: [path.join(work, 'FOLDER'), path.join(work, 'NOTE.TXT')], dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await session.send('Input.dispatchDragEvent', { type, x: 300, y: 300, data });
+    }
+    await waitFor(page, () => document.querySelector('#files-message').textContent !== '');
+    assert.match(await page.$eval('#files-message', (node) => node.textContent), /A folder cannot be added \(FOLDER\)/);
+    assert.ok(await page.evaluate(() => window.pageFiles.has('NOTE.TXT')), 'the file dropped with it is kept');
+
+    // The sample of each program one click away; RASTRON1's converted.
+    for (const [program, sample] of [['PERELIVA', 'PICTURE.BMP'], ['RASTRON3', 'FIGA2.BMP'], ['ITDPATCH', 'SAVE0.ITD'],
+      ['KB2PATCH', 'KB2.DAT'], ['DSGQUICK', 'doomsav0.dsg'], ['RASTRON1', 'SLON.BMP']]) {
+      await page.select('#program', program);
+      await page.click('#sample');
+      assert.ok(await page.evaluate((name) => window.pageFiles.has(name), sample), `${program}'s sample ${sample}`);
+    }
+    assert.equal(await page.$eval('#words', (input) => input.value), 'SLON.BMP');
+    // A big file is lent to the run as it is, not copied in.
+    await page.evaluate(() => window.pageFiles.set('BIG.BIN',
+      { bytes: new Uint8Array(64 << 20), written: false, downloaded: false, modified: 1, url: null }));
+    await page.click('#run');
+    await waitFor(page, () => window.currentRun()?.module);
+    const lent = await page.evaluate(() => window.currentRun().module.FS.lookupPath('/dos/BIG.BIN').node.contents.buffer ===
+      window.pageFiles.get('BIG.BIN').bytes.buffer);
+    assert.ok(lent, 'the run reads the page\'s own bytes');
+    await waitFor(page, () => /ended/.test(document.querySelector('#exit-state').textContent));
+    assert.equal(await exitState(page), 'RASTRON1 ended: exit code 0');
+    await page.evaluate(() => window.pageFiles.delete('BIG.BIN'));
+
+    // Kept across a reload, with a warning first: SLON.BMX is not downloaded yet.
+    const dialogs = [];
+    page.on('dialog', (dialog) => {
+      dialogs.push(dialog.type());
+      dialog.accept();
+    });
+    await page.reload();
+    await page.waitForFunction(() => window.pageReady === true);
+    assert.deepEqual(dialogs, ['beforeunload']);
+    const listed = await page.$$eval('#files td.name', (cells) => cells.map((cell) => cell.textContent));
+    for (const name of ['NOTE.TXT', 'SLON.BMP', 'SLON.BMX', 'SAVE0.ITD']) assert.ok(listed.includes(name), `${name} kept`);
+    assert.ok(await page.$('a[aria-label="Download SLON.BMX"]'), 'the output still offered');
+
+    // Delete, then everything in one archive, then the screen as a PNG.
+    await page.click('button[aria-label="Delete NOTE.TXT"]');
+    await page.click('#download-all');
+    const archive = path.join(downloads, 'files.zip');
+    for (let i = 0; i < 100 && !fs.existsSync(archive); ++i) await new Promise((r) => setTimeout(r, 50));
+    const entries = unzip(fs.readFileSync(archive));
+    assert.ok(!('NOTE.TXT' in entries), 'a deleted file is gone');
+    const bmx = await page.evaluate(() => Array.from(window.pageFiles.get('SLON.BMX').bytes));
+    assert.ok(Buffer.from(bmx).equals(entries['SLON.BMX']), 'SLON.BMX in the archive as written');
+    assert.ok(fs.readFileSync(path.join(site, 'SAMPLE.BMN')).equals(entries['SAMPLE.BMN']));
+
+    await page.goto(`${server.url}#GLYADELO%20SAMPLE.BMN`);  // downloaded: no warning now
+    await page.waitForFunction(() => window.pageHost.screen.painted.length > 0 && window.pageHost.screen.settled);
+    assert.deepEqual(dialogs, ['beforeunload']);
+    await page.click('#save-screen');
+    const png = path.join(downloads, 'GLYADELO.png');
+    for (let i = 0; i < 100 && !fs.existsSync(png); ++i) await new Promise((r) => setTimeout(r, 50));
+    const header = fs.readFileSync(png);
+    assert.deepEqual([header.readUInt32BE(16), header.readUInt32BE(20)], [640, 480], 'a 640 x 480 PNG');
+    assert.deepEqual(page.problems, []);
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+    await page.browserContext().close();
+  }
+});
+
+test('the browser keeps its zoom keys; paste types into the line editor; a cleared console keeps its history', async () => {
+  const page = await openPage('#DSGQUICK');
+  await waitFor(page, () => window.pageHost.console.transcript.length > 0);
+  const zoom = await page.evaluate(() => ['-', '=', '0'].map((key) =>
+    window.dispatchEvent(new KeyboardEvent('keydown', { key, ctrlKey: true, cancelable: true }))));
+  assert.deepEqual(zoom, [true, true, true], 'Ctrl with - = 0 left to the browser');
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', '9\n');
+    document.querySelector('#console').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  await waitFor(page, () => /ended/.test(document.querySelector('#exit-state').textContent));
+  assert.ok(await page.evaluate(() => window.pageHost.console.text().includes('9')), 'the pasted answer typed');
+
+  await page.select('#program', 'DSGPATCH');
+  await page.$eval('#words', (input) => { input.value = ''; });
+  await page.click('#run');
+  await waitFor(page, () => /ВНИМАНИЕ/.test(window.pageHost.console.transcript));
+  await sendKey(page, '9');
+  await sendKey(page, 'Enter');
+  await waitFor(page, () => /ended/.test(document.querySelector('#exit-state').textContent));
+  const shown = await page.$eval('#console', (node) => node.textContent);
+  assert.match(shown, /ВНИМАНИЕ/, 'the text before the closing clear is still there');
+  assert.deepEqual(page.problems, []);
+  await page.browserContext().close();
+});
