@@ -14,6 +14,9 @@
 //                           300, and no sound device
 //   av_sync 100             only PULSE_LATENCY_MSEC=100 ("none": no device,
 //                           "unset": the server's default)
+//   av_sync page [SITE]     the page (build-web/site) in a real Chromium
+//                           window on a 1280 x 1024 Xvfb, the show started
+//                           by a click (bench/page_show.mjs)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -186,7 +189,8 @@ SampleClock FitClock(const std::vector<Recorder::Delivery>& deliveries) {
 // The X screen, polled as fast as the server answers; every change kept.
 class ScreenWatcher {
  public:
-  ScreenWatcher() {
+  // The 640 x 480 pixels whose top left corner is at (x, y) on the X screen.
+  explicit ScreenWatcher(int x = 0, int y = 0) : x_(x), y_(y) {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) return;
     const int screen = DefaultScreen(display_);
@@ -246,7 +250,7 @@ class ScreenWatcher {
     std::vector<std::uint32_t> last(count, 1);  // no real pixel has alpha bits like that
     double before = MonotonicSeconds();
     while (!stop_) {
-      XShmGetImage(display_, DefaultRootWindow(display_), image_, 0, 0, AllPlanes);
+      XShmGetImage(display_, DefaultRootWindow(display_), image_, x_, y_, AllPlanes);
       const double after = MonotonicSeconds();
       const auto* pixels = reinterpret_cast<const std::uint32_t*>(image_->data);
       if (std::memcmp(pixels, last.data(), count * 4) != 0) {
@@ -256,6 +260,7 @@ class ScreenWatcher {
       before = after;
     }
   }
+  int x_ = 0, y_ = 0;
   Display* display_ = nullptr;
   XImage* image_ = nullptr;
   XShmSegmentInfo shm_{};
@@ -340,11 +345,20 @@ std::vector<HeardChange> FindChanges(const std::vector<std::int16_t>& x) {
       if (std::abs(x[i]) > kThreshold) last = i;
       ++i;
     }
-    // Zero crossings within the tone, between samples.
+    // Zero crossings within the tone, between samples. Crossings closer
+    // than a millisecond to the one before (or to the onset) are ringing
+    // where a resampled wave jumps, not the wave: the highest tone's half
+    // period is 2.3 ms.
     std::vector<double> crossings;
     for (std::size_t j = onset; j < last; ++j) {
       if ((x[j] > 0) != (x[j + 1] > 0) && x[j] != x[j + 1]) {
-        crossings.push_back(j + static_cast<double>(x[j]) / (x[j] - x[j + 1]));
+        const double at = j + static_cast<double>(x[j]) / (x[j] - x[j + 1]);
+        const double before = crossings.empty() ? static_cast<double>(onset) : crossings.back();
+        if (at - before < kRate / 1000.0) {
+          if (!crossings.empty()) crossings.pop_back();  // the pair is ringing
+          continue;
+        }
+        crossings.push_back(at);
       }
     }
     if (crossings.empty()) continue;
@@ -355,6 +369,13 @@ std::vector<HeardChange> FindChanges(const std::vector<std::int16_t>& x) {
       const double half = crossings[j + 1] - crossings[j];
       const double clean = classify(half);
       if (clean == hz) continue;
+      if (clean != 0 && j < 3 && changes.back().sample == onset) {
+        // The first half periods tell a tone's pitch better than its onset
+        // does where the wave rises softly (a resampled one): the onset's.
+        hz = clean;
+        changes.back().hz = hz;
+        continue;
+      }
       if (clean != 0) {  // changed at the crossing itself
         hz = clean;
         changes.push_back({crossings[j], hz});
@@ -379,7 +400,102 @@ struct Result {
   double cpu_percent = 0;
   double fitted_ppm = 0;
   int frames_matched = 0;
+  double show_drift_ms = 0;  // the show's length heard, against the script's
+  double step_drift_ms = 0;  // the worst distance between two changes heard, against the script's
+  double tone_drift_ms = 0;  // of those, the worst while a tone sounds
 };
+
+// Each step's picture against its tone changes, into `result`.
+void Analyse(const std::vector<ScreenWatcher::Change>& changes, const Recorder& recorder,
+             const std::vector<host::Screen>& expected, bool with_sound, Result& result) {
+  // When each step's picture appeared: the first screen equal to the one
+  // the player has after that step (steps without waits are seen together
+  // with the next one that has).
+  std::vector<double> appeared(player::kScript.size(), NAN);
+  // A step that leaves the screen as the one before it left it shows nothing new.
+  std::size_t from = 0;
+  const host::Screen* before = nullptr;
+  for (std::size_t step = 0; step < player::kScript.size(); ++step) {
+    if (player::kScript[step].then[0].what == player::Then::Nothing) continue;
+    const bool unchanged = before != nullptr && *before == expected[step];
+    before = &expected[step];
+    if (unchanged) continue;
+    for (std::size_t c = from; c < changes.size(); ++c) {
+      if (changes[c].screen == expected[step]) {
+        appeared[step] = changes[c].seconds;
+        from = c + 1;
+        ++result.frames_matched;
+        break;
+      }
+    }
+  }
+  // Distances between frames against the script's waits.
+  double last_seen = NAN;
+  int waited_since = 0;
+  for (std::size_t step = 0; step < player::kScript.size(); ++step) {
+    if (!std::isnan(appeared[step]) && !std::isnan(last_seen)) {
+      result.frame_drift_ms = std::max(result.frame_drift_ms,
+                                       std::abs((appeared[step] - last_seen) * 1e3 - waited_since));
+    }
+    if (!std::isnan(appeared[step])) {
+      last_seen = appeared[step];
+      waited_since = 0;
+    }
+    for (const player::Action& action : player::kScript[step].then) {
+      if (action.what == player::Then::Wait) waited_since += action.value;
+    }
+  }
+  if (!with_sound) {
+    result.ok = result.frames_matched > 0;
+    return;
+  }
+
+  const SampleClock clock = FitClock(recorder.deliveries());
+  result.fitted_ppm = (clock.rate / kRate - 1) * 1e6;
+  std::vector<HeardChange> heard = FindChanges(recorder.samples());
+  const std::vector<ScriptedChange> scripted = ScriptedChanges();
+  // The opening beep (100 Hz and its end) comes before the script.
+  if (heard.size() != scripted.size() + 2) {
+    std::fprintf(stderr, "  %zu tone changes heard, %zu expected\n", heard.size(),
+                 scripted.size() + 2);
+    for (const auto& h : heard) std::fprintf(stderr, "    %.1f %.2f\n", h.sample, h.hz);
+    return;
+  }
+  heard.erase(heard.begin(), heard.begin() + 2);
+  for (std::size_t i = 0; i < scripted.size(); ++i) {
+    const double seen = appeared[scripted[i].step];
+    if (std::abs(heard[i].hz - scripted[i].hz) > 0.5) {
+      std::fprintf(stderr, "  change %zu: %.2f Hz heard, %.2f expected\n", i, heard[i].hz,
+                   scripted[i].hz);
+      return;
+    }
+    result.offsets_ms.push_back((clock.At(heard[i].sample) - seen) * 1e3 - scripted[i].waited);
+  }
+  // The show's length and each change's distance from the one before, as
+  // heard against the script's waits.
+  std::vector<double> scheduled_ms;
+  for (const ScriptedChange& change : scripted) {
+    double at = change.waited;
+    for (int step = 0; step < change.step; ++step) {
+      for (const player::Action& action : player::kScript[step].then) {
+        if (action.what == player::Then::Wait) at += action.value;
+      }
+    }
+    scheduled_ms.push_back(at);
+  }
+  const auto heard_ms = [&](std::size_t i) { return heard[i].sample / clock.rate * 1e3; };
+  result.show_drift_ms =
+      (heard_ms(scripted.size() - 1) - heard_ms(0)) - (scheduled_ms.back() - scheduled_ms.front());
+  for (std::size_t i = 1; i < scripted.size(); ++i) {
+    const double off = (heard_ms(i) - heard_ms(i - 1)) - (scheduled_ms[i] - scheduled_ms[i - 1]);
+    if (std::abs(off) > std::abs(result.step_drift_ms)) result.step_drift_ms = off;
+    // While a tone sounds: the tone's length.
+    if (scripted[i - 1].hz > 0 && std::abs(off) > std::abs(result.tone_drift_ms)) {
+      result.tone_drift_ms = off;
+    }
+  }
+  result.ok = true;
+}
 
 Result Run(const std::string& latency, const kit::SoundServer& server,
            const std::vector<host::Screen>& expected) {
@@ -426,71 +542,59 @@ Result Run(const std::string& latency, const kit::SoundServer& server,
                         usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6) /
                        wall;
 
-  // When each step's picture appeared: the first screen equal to the one
-  // the player has after that step (steps without waits are seen together
-  // with the next one that has).
-  const std::vector<ScreenWatcher::Change> changes = watcher.Changes();
-  std::vector<double> appeared(player::kScript.size(), NAN);
-  // A step that leaves the screen as the one before it left it shows nothing new.
-  std::size_t from = 0;
-  const host::Screen* before = nullptr;
-  for (std::size_t step = 0; step < player::kScript.size(); ++step) {
-    if (player::kScript[step].then[0].what == player::Then::Nothing) continue;
-    const bool unchanged = before != nullptr && *before == expected[step];
-    before = &expected[step];
-    if (unchanged) continue;
-    for (std::size_t c = from; c < changes.size(); ++c) {
-      if (changes[c].screen == expected[step]) {
-        appeared[step] = changes[c].seconds;
-        from = c + 1;
-        ++result.frames_matched;
-        break;
-      }
-    }
-  }
-  // Distances between frames against the script's waits.
-  double last_seen = NAN;
-  int waited_since = 0;
-  for (std::size_t step = 0; step < player::kScript.size(); ++step) {
-    if (!std::isnan(appeared[step]) && !std::isnan(last_seen)) {
-      result.frame_drift_ms = std::max(result.frame_drift_ms,
-                                       std::abs((appeared[step] - last_seen) * 1e3 - waited_since));
-    }
-    if (!std::isnan(appeared[step])) {
-      last_seen = appeared[step];
-      waited_since = 0;
-    }
-    for (const player::Action& action : player::kScript[step].then) {
-      if (action.what == player::Then::Wait) waited_since += action.value;
-    }
-  }
-  if (!with_sound) {
-    result.ok = result.frames_matched > 0;
-    return result;
-  }
+  Analyse(watcher.Changes(), recorder, expected, with_sound, result);
+  return result;
+}
 
-  const SampleClock clock = FitClock(recorder.deliveries());
-  result.fitted_ppm = (clock.rate / kRate - 1) * 1e6;
-  std::vector<HeardChange> heard = FindChanges(recorder.samples());
-  const std::vector<ScriptedChange> scripted = ScriptedChanges();
-  // The opening beep (100 Hz and its end) comes before the script.
-  if (heard.size() != scripted.size() + 2) {
-    std::fprintf(stderr, "  %zu tone changes heard, %zu expected\n", heard.size(),
-                 scripted.size() + 2);
-    for (const auto& h : heard) std::fprintf(stderr, "    %.1f %.2f\n", h.sample, h.hz);
+// The show in the page: bench/page_show.mjs opens it in a real Chromium
+// window on this display, with this sound server, and says where the
+// program's screen will be; the screen there is polled from the start.
+Result RunPage(const kit::SoundServer& server, const std::vector<host::Screen>& expected,
+               const std::string& site) {
+  Result result;
+  int to_page[2], from_page[2];
+  if (pipe(to_page) != 0 || pipe(from_page) != 0) return result;
+  const pid_t page = fork();
+  if (page == 0) {
+    setenv("PULSE_SERVER", server.address().c_str(), 1);
+    dup2(to_page[0], 0);
+    dup2(from_page[1], 1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    for (int end : {to_page[0], to_page[1], from_page[0], from_page[1], null}) close(end);
+    const std::string script = std::string(SOURCE_DIR) + "/bench/page_show.mjs";
+    execlp("node", "node", script.c_str(), site.c_str(), nullptr);
+    _exit(127);
+  }
+  close(to_page[0]);
+  close(from_page[1]);
+  FILE* said = fdopen(from_page[0], "r");
+  const auto next_line = [&]() -> std::string {
+    char line[256];
+    return std::fgets(line, sizeof line, said) != nullptr ? line : "";
+  };
+  int x = -1, y = -1;
+  if (std::sscanf(next_line().c_str(), "screen %d %d", &x, &y) != 2) {
+    std::fprintf(stderr,
+                 "the page did not open (is the page built, and npm ci done in tests/browser?)\n");
+    kill(page, SIGTERM);
+    waitpid(page, nullptr, 0);
     return result;
   }
-  heard.erase(heard.begin(), heard.begin() + 2);
-  for (std::size_t i = 0; i < scripted.size(); ++i) {
-    const double seen = appeared[scripted[i].step];
-    if (std::abs(heard[i].hz - scripted[i].hz) > 0.5) {
-      std::fprintf(stderr, "  change %zu: %.2f Hz heard, %.2f expected\n", i, heard[i].hz,
-                   scripted[i].hz);
-      return result;
-    }
-    result.offsets_ms.push_back((clock.At(heard[i].sample) - seen) * 1e3 - scripted[i].waited);
+  Recorder recorder(server.address());
+  SleepSeconds(0.5);
+  ScreenWatcher watcher(x, y);
+  if (write(to_page[1], "go\n", 3) != 3) return result;
+  // The page says the browser's CPU once the show is over.
+  for (std::string line = next_line(); !line.empty(); line = next_line()) {
+    if (std::sscanf(line.c_str(), "cpu %lf", &result.cpu_percent) == 1) break;
   }
-  result.ok = true;
+  watcher.Finish();
+  recorder.Finish();
+  close(to_page[1]);
+  waitpid(page, nullptr, 0);
+  std::fclose(said);
+  Analyse(watcher.Changes(), recorder, expected, true, result);
   return result;
 }
 
@@ -499,9 +603,15 @@ Result Run(const std::string& latency, const kit::SoundServer& server,
 int main(int argc, char** argv) {
   std::vector<std::string> latencies = {"unset", "30", "100", "300", "none"};
   if (argc > 1) latencies.assign(argv + 1, argv + argc);
+  // "page [SITE]": the page instead, in a real browser window.
+  const bool in_page = latencies[0] == "page";
+  const std::string site = in_page && latencies.size() > 1
+                               ? std::filesystem::absolute(latencies[1]).string()
+                               : std::string(SOURCE_DIR) + "/build-web/site";
+  if (in_page) latencies = {"page"};
   const testing_support::TempFolder temporary;  // the sound server's home and socket
   const std::filesystem::path folder = temporary.path();
-  kit::Xvfb xvfb("640x480x24");
+  kit::Xvfb xvfb(in_page ? "1280x1024x24" : "640x480x24");
   if (!xvfb.started()) {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
@@ -519,10 +629,11 @@ int main(int argc, char** argv) {
   const bool list = std::getenv("AV_SYNC_LIST") != nullptr;
   int failures = 0;
   std::printf("KOLOBROD: each tone change heard minus its step's picture seen (ms)\n");
-  std::printf("%-24s %8s %8s %8s %10s %8s %8s\n", "PULSE_LATENCY_MSEC", "mean", "worst", "frames",
-              "frame gap", "CPU %", "ppm");
+  std::printf("%-24s %8s %8s %8s %10s %8s %8s %8s %8s %8s\n", "PULSE_LATENCY_MSEC", "mean", "worst",
+              "frames", "frame gap", "CPU %", "ppm", "show", "step", "tone");
   for (const std::string& latency : latencies) {
-    const Result result = Run(latency, server, expected);
+    const Result result =
+        in_page ? RunPage(server, expected, site) : Run(latency, server, expected);
     if (!result.ok) {
       std::printf("%-24s failed (%d frames seen)\n", latency.c_str(), result.frames_matched);
       ++failures;
@@ -534,14 +645,17 @@ int main(int argc, char** argv) {
       if (std::abs(offset) > std::abs(worst)) worst = offset;
     }
     if (!result.offsets_ms.empty()) mean /= result.offsets_ms.size();
-    const std::string label = latency == "none" ? "no sound device" : latency;
+    const std::string label = latency == "none"   ? "no sound device"
+                              : latency == "page" ? "the page, in Chromium"
+                                                  : latency;
     if (result.offsets_ms.empty()) {
       std::printf("%-24s %8s %8s %8d %10.2f %8.2f %8s\n", label.c_str(), "-", "-",
                   result.frames_matched, result.frame_drift_ms, result.cpu_percent, "-");
     } else {
-      std::printf("%-24s %+8.2f %+8.2f %8d %10.2f %8.2f %+8.1f\n", label.c_str(), mean, worst,
-                  result.frames_matched, result.frame_drift_ms, result.cpu_percent,
-                  result.fitted_ppm);
+      std::printf("%-24s %+8.2f %+8.2f %8d %10.2f %8.2f %+8.1f %+8.2f %+8.2f %+8.2f\n",
+                  label.c_str(), mean, worst, result.frames_matched, result.frame_drift_ms,
+                  result.cpu_percent, result.fitted_ppm, result.show_drift_ms, result.step_drift_ms,
+                  result.tone_drift_ms);
     }
     if (list) {
       for (std::size_t i = 0; i < result.offsets_ms.size(); ++i) {
@@ -552,7 +666,9 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "frames: steps whose picture was seen (80 have waits of their own); frame gap: worst\n"
-      "distance between two seen pictures against the script's waits between them\n");
+      "distance between two seen pictures against the script's waits between them; show: the\n"
+      "show's length heard against the script's; step: the worst distance between two tone\n"
+      "changes heard against the script's; tone: of those, the worst while a tone sounds\n");
   std::filesystem::remove_all(folder);
   return failures == 0 ? 0 : 1;
 }

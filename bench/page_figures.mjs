@@ -9,47 +9,54 @@ import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { openBrowser, serveSite } = await import(path.join(here, '../tests/browser/page_driver.mjs'));
+const { cpuSeconds } = await import('./page_cpu.mjs');
 const site = path.resolve(process.argv[2] ?? path.join(here, '../build-web/site'));
-
-// CPU seconds used so far by `pid` and all its descendants.
-function cpuSeconds(pid) {
-  let total = 0;
-  const ticks = 100;
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    let stat;
-    try {
-      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-    } catch {
-      continue;
-    }
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    let ancestor = Number(entry);
-    let parent = Number(fields[1]);
-    while (ancestor !== pid && parent > 1) {
-      ancestor = parent;
-      try {
-        const up = fs.readFileSync(`/proc/${parent}/stat`, 'utf8');
-        parent = Number(up.slice(up.lastIndexOf(')') + 2).split(' ')[1]);
-      } catch {
-        break;
-      }
-    }
-    if (ancestor === pid) total += (Number(fields[11]) + Number(fields[12])) / ticks;
-  }
-  return total;
-}
 
 const server = await serveSite(site);
 const browser = await openBrowser();
 const page = await browser.newPage();
-const opened = Date.now();
 await page.goto(server.url);
-await page.waitForFunction(() => window.pageHost?.screen.painted.length > 0, { polling: 5 });
-const firstPicture = await page.evaluate(() => window.pageHost.screen.painted[0].at);
+await page.waitForFunction(() => window.pageReady === true);
 const firstText = await page.evaluate(() => performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd);
-console.log(`page opened to its first picture: ${firstPicture.toFixed(0)} ms (page's clock), ${Date.now() - opened} ms (outside)`);
 console.log(`page opened to its document ready: ${firstText.toFixed(0)} ms`);
+// The cartoon from its click: to the first picture, and the CPU while it plays.
+const clicked = await page.evaluate(() => performance.now());
+await page.click('#play-cartoon');
+await page.waitForFunction(() => window.pageHost.screen.painted.length > 0, { polling: 5 });
+const firstPicture = await page.evaluate(() => window.pageHost.screen.painted[0].at);
+console.log(`Play clicked to the cartoon's first picture: ${(firstPicture - clicked).toFixed(0)} ms`);
+{
+  const before = cpuSeconds(browser.process().pid);
+  await new Promise((resolve) => setTimeout(resolve, 20000));
+  console.log(`the browser's processes while the show plays (20 s): ${(5 * (cpuSeconds(browser.process().pid) - before)).toFixed(2)} % of one core`);
+}
+// A run with a 400 MB file listed: from Run to the program's first text,
+// and the longest the page's main thread was held meanwhile.
+const run = await page.evaluate(async () => {
+  window.pageFiles.set('BIG.BIN', { bytes: new Uint8Array(400 << 20).fill(7), written: false, downloaded: false, modified: 1, url: null });
+  let longest = 0;
+  let started = performance.now();
+  const observer = new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) {
+      if (entry.startTime >= started) longest = Math.max(longest, entry.duration);
+    }
+  });
+  observer.observe({ type: 'longtask' });
+  document.querySelector('#program').value = 'DSGQUICK';
+  document.querySelector('#words').value = '';
+  started = performance.now();
+  document.querySelector('#run').click();
+  while (!/ВНИМАНИЕ/.test(window.pageHost.console.transcript)) await new Promise((resolve) => setTimeout(resolve, 1));
+  const toText = performance.now() - started;
+  window.pageHost.typeKeys([-57, 13]);
+  while (!/ended/.test(document.querySelector('#exit-state').textContent)) await new Promise((resolve) => setTimeout(resolve, 5));
+  const whole = performance.now() - started;
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  observer.disconnect();
+  return { toText, whole, longest };
+});
+console.log(`a run with a 400 MB file listed: ${run.toText.toFixed(0)} ms from Run to its first text, ` +
+            `${run.whole.toFixed(0)} ms to its end; the longest task on the page's thread ${run.longest.toFixed(0)} ms`);
 await page.close();
 
 const viewer = await browser.newPage();

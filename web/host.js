@@ -14,7 +14,7 @@ const CONSOLE_COLUMNS = 80;
 const CONSOLE_ROWS = 25;
 // From a frame's start to its pixels on the display, beyond one frame:
 // measured from outside (bench/av_sync page).
-const PRESENT_MS = 2;
+const PRESENT_MS = -9;
 // How long past its sound a screen waits for a frame before a timer paints it.
 const LATE_MS = 50;
 const CONSOLE_LINES_KEPT = 2000;
@@ -201,27 +201,37 @@ class PageScreen {
   // Where frames do not come (a hidden page, virtual time) a timer paints.
   schedule() {
     if (!this.waiting.length || !this.waiting[0].due) return;
-    if (!this.plainTimers && !this.frameRequested) {
+    clearTimeout(this.timer);
+    const wait = this.waiting[0].due();
+    if (this.plainTimers) {
+      this.timer = setTimeout(() => {
+        this.paintDue(1);
+        this.schedule();
+      }, Math.max(1, wait - 1));
+      return;
+    }
+    // Frames are asked for only from shortly before a screen is due.
+    if (wait > 3 * this.frameMs) {
+      this.timer = setTimeout(() => this.schedule(), wait - 2 * this.frameMs);
+      return;
+    }
+    if (!this.frameRequested) {
       this.frameRequested = true;
       requestAnimationFrame((frameStart) => {
         this.frameRequested = false;
-        if (this.lastFrameStart > 0) {
-          const interval = frameStart - this.lastFrameStart;
-          if (interval > 4 && interval < 50) this.frameMs += (interval - this.frameMs) / 8;
-        }
+        const interval = frameStart - this.lastFrameStart;
+        if (interval > 4 && interval < 1.5 * this.frameMs) this.frameMs += (interval - this.frameMs) / 8;
         this.lastFrameStart = frameStart;
         this.onDisplayIn = frameStart + this.frameMs + PRESENT_MS - performance.now();
         this.paintDue(this.onDisplayIn + this.frameMs / 2);
         this.schedule();
       });
     }
-    clearTimeout(this.timer);
-    const wait = this.waiting[0].due();
     this.timer = setTimeout(() => {
       this.onDisplayIn = this.frameMs;
-      this.paintDue(this.plainTimers ? 1 : 5 - LATE_MS);
+      this.paintDue(5 - LATE_MS);
       this.schedule();
-    }, Math.max(1, (this.plainTimers ? wait : wait + LATE_MS) - 1));
+    }, Math.max(1, wait + LATE_MS - 1));
   }
 
   // Paints every waiting screen whose sound is heard within `withinMs`.
@@ -312,9 +322,20 @@ class PageSpeaker {
   // the margin of it may come too late for the thread.
   place(ms) {
     const rate = this.context.sampleRate;
-    const clock = Math.floor(this.context.currentTime * rate);
+    const clock = Math.floor(this.renderClock() * rate);
     const lead = Math.round((this.context.baseLatency || 0) * rate);
     return this.timeLine.place(Math.round(ms * 1000), clock, clock + this.margin, lead);
+  }
+
+  // The frame the audio thread renders next, as a smooth clock: the
+  // context's own time moves in whole buffers, so lines placed on it at
+  // different moments would be a buffer apart. The time heard now moves
+  // with the page's clock; rendering runs ahead of it by at most the most
+  // ever seen.
+  renderClock() {
+    const heard = this.heardTime();
+    this.ahead = Math.max(this.ahead ?? 0, this.context.currentTime - heard);
+    return Math.max(this.context.currentTime, heard + this.ahead);
   }
 
   // Muted, the speaker goes on on its time line, unheard.

@@ -118,33 +118,38 @@ class BrowserHost final : public host::Host {
     return static_cast<std::uint8_t>(line_[line_position_++]);
   }
 
-  // The program's clock. A timer wakes the page late, and the page's own
-  // work after a wait (the wait's way back, the screen and the speaker
-  // handed over) is slower than a desktop's; neither is the program's time.
-  // So after a wait that reached its deadline the clock reads the deadline,
-  // and moves on with the real one only after a short grace: a run of waits
-  // keeps the program's own distances, and a program that works longer
-  // still sees its work take time. The clock never runs ahead of the page's.
+  // The program's clock. The page's own work after a wait (the wait's way
+  // back, the screen and the speaker handed over) is slower than a
+  // desktop's, and is not the program's time: for a short grace after a
+  // wait that reached its deadline the clock stands still, so that a run of
+  // waits keeps the program's own distances; the next wait makes up for it.
+  // The grace is well under the millisecond by which the slowdown
+  // calibration's probe outlasts a second, and the clock never runs ahead
+  // of the page's.
   std::int64_t Now() override {
     const std::int64_t now = PageNow();
-    if (!woken_on_time_) return now;
-    return woke_deadline_ + std::max<std::int64_t>(0, now - woke_at_ - kGrace);
+    if (!between_waits_) return now;
+    return now - std::min(now - woke_at_, kGrace);
   }
   void WaitUntil(std::int64_t deadline, host::Input& input, bool wake_on_input) override {
+    between_waits_ = false;
     const std::size_t keys_before = input.keys.size();
     for (;;) {
       if (wake_on_input) {
         GatherInput(input, true);
         if (input.keys.size() > keys_before || input.break_pressed) {
-          woken_on_time_ = false;
+          late_ = 0;
           return;
         }
       }
       const std::int64_t now = PageNow();
       if (now >= deadline) {
-        woken_on_time_ = now - deadline <= kLatenessKept;
-        woke_deadline_ = deadline;
-        woke_at_ = now;
+        // A timer wakes the page late: what the program sounds and shows
+        // now is placed where it asked to be woken (the service layer takes
+        // the lateness off its next wait).
+        late_ = now - deadline <= kLatenessKept ? now - deadline : 0;
+        between_waits_ = true;
+        woke_at_ = PageNow();
         return;
       }
       page_wait(deadline == INT64_MAX ? -1.0 : static_cast<double>(deadline) / 1000.0,
@@ -176,14 +181,16 @@ class BrowserHost final : public host::Host {
 
  private:
   static std::int64_t PageNow() { return static_cast<std::int64_t>(page_now() * 1000.0); }
-  double ProgramMs() { return static_cast<double>(Now()) / 1000.0; }
+  // Where a sound or a screen goes: the program's clock, less the lateness
+  // of the timer that ended its last wait.
+  double ProgramMs() { return static_cast<double>(Now() - late_) / 1000.0; }
 
   // Lateness beyond this is the page held up (a hidden tab), not a timer.
   static constexpr std::int64_t kLatenessKept = 50000;
-  static constexpr std::int64_t kGrace = 2000;
+  static constexpr std::int64_t kGrace = 500;
 
-  bool woken_on_time_ = false;  // the last wait ended at its deadline
-  std::int64_t woke_deadline_ = 0;
+  std::int64_t late_ = 0;       // how late the last wait ended
+  bool between_waits_ = false;  // since a wait that ended at its deadline
   std::int64_t woke_at_ = 0;
   bool break_seen_ = false;  // Ctrl-C met by a line read, for the next GatherInput
   bool input_ended_ = false;

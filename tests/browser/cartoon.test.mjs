@@ -199,8 +199,10 @@ test('one real-time show: its length, its tones heard, and the pictures with the
   console.log(`# tone lateness: ${seen.tones.map((tone, i) => (tone.ms - seen.tones[0].ms - show[i][0] + show[0][0]).toFixed(1)).join(' ')}`);
   console.log(`# show: program drift ${programDrift.toFixed(1)} ms, heard drift ${heardDrift.toFixed(1)} ms over ${(heardSpan / 1000).toFixed(2)} s`);
   console.log(`# picture minus sound at each onset: ${sync.map((value) => value.toFixed(1)).join(', ')} ms`);
-  assert.ok(Math.abs(programDrift) < 60, `the program's tones drift ${programDrift} ms`);
-  assert.ok(Math.abs(heardDrift) < 60, `the heard tones drift ${heardDrift} ms`);
+  // The program keeps its own clock; what the analyser hears is read every
+  // few milliseconds.
+  assert.ok(Math.abs(programDrift) < 5, `the program's tones drift ${programDrift} ms`);
+  assert.ok(Math.abs(heardDrift) < 15, `the heard tones drift ${heardDrift} ms`);
   for (const value of sync) assert.ok(Math.abs(value) < 25, `a picture ${value} ms from its sound`);
   await page.close();
 });

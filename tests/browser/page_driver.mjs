@@ -43,13 +43,18 @@ export function chromiumPath() {
   throw new Error('no Chromium found: install Debian\'s chromium or set CHROMIUM');
 }
 
-export async function openBrowser(extraArgs = []) {
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+// `windowed`: a real window on DISPLAY, as a person sees the page.
+export async function openBrowser(extraArgs = [], { windowed = false } = {}) {
+  const args = ['--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', ...extraArgs];
+  if (!windowed) args.push('--disable-gpu');
   // Chromium will not start as root with its sandbox.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   return puppeteer.launch({
-    executablePath: chromiumPath(), headless: true, args,
+    executablePath: chromiumPath(), headless: !windowed, args,
+    defaultViewport: windowed ? null : undefined,
+    // A window as a person has it: no bar saying the browser is driven.
+    ignoreDefaultArgs: windowed ? ['--enable-automation'] : [],
     userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'page-browser-')),
   });
 }

@@ -1,0 +1,44 @@
+// The page's half of `av_sync page`: the built page in a real (not
+// headless) Chromium on the display and sound server it is given, the
+// cartoon started on a click once the measuring side says "go".
+//   node bench/page_show.mjs SITE      (DISPLAY and PULSE_SERVER set)
+// Prints "screen X Y" (where the program's screen will be, in the X
+// screen's pixels), then after "go" on its input plays the show, and
+// prints "cpu PERCENT" (the browser's processes, over the show) before it
+// ends. Needs tests/browser's npm packages.
+import path from 'node:path';
+import readline from 'node:readline';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const { cpuSeconds } = await import(path.join(here, 'page_cpu.mjs'));
+const { openBrowser, serveSite } = await import(path.join(here, '../tests/browser/page_driver.mjs'));
+
+const site = path.resolve(process.argv[2]);
+const server = await serveSite(site);
+const browser = await openBrowser(['--kiosk', '--window-position=0,0', '--window-size=1280,1024'],
+  { windowed: true });
+const [page] = await browser.pages();
+await page.goto(server.url);
+await page.waitForFunction(() => window.pageReady === true);
+// Where the screen goes once shown: measured with it shown for a moment.
+const corner = await page.evaluate(() => {
+  const canvas = document.querySelector('#screen');
+  canvas.hidden = false;
+  fitScreen();
+  const rect = canvas.getBoundingClientRect();
+  canvas.hidden = true;
+  return { x: Math.round(rect.left + window.screenX), y: Math.round(rect.top + window.screenY) };
+});
+console.log(`screen ${corner.x} ${corner.y}`);
+const input = readline.createInterface({ input: process.stdin });
+for await (const line of input) if (line.trim() === 'go') break;
+const pid = browser.process().pid;
+const before = cpuSeconds(pid);
+const started = Date.now();
+await page.click('#play-cartoon');
+await page.waitForFunction(() => !document.querySelector('#key-hint').hidden, { timeout: 60000, polling: 500 });
+console.log(`cpu ${((100 * (cpuSeconds(pid) - before)) / ((Date.now() - started) / 1000)).toFixed(2)}`);
+await new Promise((resolve) => setTimeout(resolve, 1000));
+await browser.close();
+server.close();
