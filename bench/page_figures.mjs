@@ -26,6 +26,7 @@ await page.waitForFunction(() => window.pageHost.screen.painted.length > 0, { po
 const firstPicture = await page.evaluate(() => window.pageHost.screen.painted[0].at);
 console.log(`Play clicked to the cartoon's first picture: ${(firstPicture - clicked).toFixed(0)} ms`);
 {
+  await new Promise((resolve) => setTimeout(resolve, 2000));  // 4 s after the click
   const before = cpuSeconds(browser.process().pid);
   await new Promise((resolve) => setTimeout(resolve, 20000));
   console.log(`the browser's processes while the show plays (20 s): ${(5 * (cpuSeconds(browser.process().pid) - before)).toFixed(2)} % of one core`);
