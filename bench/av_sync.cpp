@@ -68,8 +68,9 @@ void SleepSeconds(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+// `out` and `in` (or /dev/null where -1) become its standard output and input.
 pid_t Start(const std::vector<std::string>& words, const std::vector<std::string>& environment,
-            int out, const char* folder = nullptr) {
+            int out, const char* folder = nullptr, int in = -1) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   for (const std::string& setting : environment) {
@@ -81,7 +82,7 @@ pid_t Start(const std::vector<std::string>& words, const std::vector<std::string
     }
   }
   const int null = open("/dev/null", O_RDWR);
-  dup2(null, 0);
+  dup2(in >= 0 ? in : null, 0);
   dup2(out >= 0 ? out : null, 1);
   dup2(null, 2);
   if (folder != nullptr && chdir(folder) != 0) _exit(127);
@@ -553,19 +554,9 @@ Result RunPage(const kit::SoundServer& server, const std::vector<host::Screen>& 
                const std::string& site) {
   Result result;
   int to_page[2], from_page[2];
-  if (pipe(to_page) != 0 || pipe(from_page) != 0) return result;
-  const pid_t page = fork();
-  if (page == 0) {
-    setenv("PULSE_SERVER", server.address().c_str(), 1);
-    dup2(to_page[0], 0);
-    dup2(from_page[1], 1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    for (int end : {to_page[0], to_page[1], from_page[0], from_page[1], null}) close(end);
-    const std::string script = std::string(SOURCE_DIR) + "/bench/page_show.mjs";
-    execlp("node", "node", script.c_str(), site.c_str(), nullptr);
-    _exit(127);
-  }
+  if (pipe2(to_page, O_CLOEXEC) != 0 || pipe2(from_page, O_CLOEXEC) != 0) return result;
+  const pid_t page = Start({"node", std::string(SOURCE_DIR) + "/bench/page_show.mjs", site},
+                           {"PULSE_SERVER=" + server.address()}, from_page[1], nullptr, to_page[0]);
   close(to_page[0]);
   close(from_page[1]);
   FILE* said = fdopen(from_page[0], "r");

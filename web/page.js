@@ -45,30 +45,10 @@ const SAMPLES = {
   DSGQUICK: { name: 'doomsav0.dsg', make: () => new Uint8Array(238) },
 };
 
-// A 16-colour BMP (118 bytes of headers, rows bottom up, no filler bytes
-// at these widths): the sixteen colours in rings.
+// A sample picture: the sixteen colours in rings. At these widths the
+// rows need no filler, so the fixed-size converters get their lengths.
 function samplePicture(width, height) {
-  const rowBytes = width / 2;
-  const bytes = new Uint8Array(118 + rowBytes * height);
-  const view = new DataView(bytes.buffer);
-  bytes.set([0x42, 0x4d]);
-  view.setUint32(2, bytes.length, true);
-  view.setUint32(10, 118, true);
-  view.setUint32(14, 40, true);
-  view.setInt32(18, width, true);
-  view.setInt32(22, height, true);
-  view.setUint16(26, 1, true);
-  view.setUint16(28, 4, true);
-  view.setUint32(34, rowBytes * height, true);
-  view.setUint32(46, 16, true);
-  for (let y = 0; y < height; ++y) {
-    for (let x = 0; x < width; ++x) {
-      const ring = Math.floor(Math.hypot(x - width / 2, y - height / 2) / 12) & 15;
-      const at = 118 + y * rowBytes + (x >> 1);
-      bytes[at] |= x & 1 ? ring : ring << 4;
-    }
-  }
-  return bytes;
+  return bmp16(width, height, (x, y) => Math.floor(Math.hypot(x - width / 2, y - height / 2) / 12));
 }
 
 // Words as a shell splits them: blanks between words, '...' taken as it
@@ -312,11 +292,15 @@ function addFile(name, bytes, { written = false, modified = Date.now(), keep = t
   return file;
 }
 
-function deleteFile(name) {
+function forgetFile(name) {
   const file = files.get(name);
   if (file?.url) URL.revokeObjectURL(file.url);
   files.delete(name);
   store.remove(name);
+}
+
+function deleteFile(name) {
+  forgetFile(name);
   listFiles();
 }
 
@@ -571,7 +555,7 @@ function takeBackFiles(fs) {
     addFile(name, bytes, { written: true, modified: node.timestamp });
   }
   for (const name of [...files.keys()]) {
-    if (!seen.has(name)) deleteFile(name);
+    if (!seen.has(name)) forgetFile(name);
   }
 }
 

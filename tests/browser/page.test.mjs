@@ -8,9 +8,10 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
-import { openBrowser, serveSite, sendKey } from './page_driver.mjs';
+import { openBrowser, openPage, serveSite, sendKey } from './page_driver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -18,6 +19,7 @@ const site = process.env.WEB_SITE ?? path.join(root, 'build-web/site');
 const nativeBuild = process.env.NATIVE_BUILD ?? path.join(root, 'build');
 const expectCase = path.join(nativeBuild, 'tools/expect_case');
 const bmn2png = path.join(nativeBuild, 'bin/bmn2png');
+const { bmp16 } = createRequire(import.meta.url)(path.join(root, 'web/bmp16.js'));
 
 // Fixtures.
 const zeros = (length) => new Uint8Array(length);
@@ -25,29 +27,7 @@ function filled(length, byte) {
   return new Uint8Array(length).fill(byte);
 }
 // A 16-colour BMP of width x height, each pixel (x + y) % 16.
-function bmp(width, height) {
-  const rowBytes = Math.ceil(width / 2 + 3) & ~3;
-  const bytes = new Uint8Array(118 + rowBytes * height);
-  const view = new DataView(bytes.buffer);
-  bytes.set([0x42, 0x4d]);
-  view.setUint32(2, bytes.length, true);
-  view.setUint32(10, 118, true);
-  view.setUint32(14, 40, true);
-  view.setInt32(18, width, true);
-  view.setInt32(22, height, true);
-  view.setUint16(26, 1, true);
-  view.setUint16(28, 4, true);
-  view.setUint32(34, rowBytes * height, true);
-  view.setUint32(46, 16, true);
-  for (let y = 0; y < height; ++y) {
-    for (let x = 0; x < width; ++x) {
-      const colour = (x + y) % 16;
-      const at = 118 + y * rowBytes + (x >> 1);
-      bytes[at] |= x & 1 ? colour : colour << 4;
-    }
-  }
-  return bytes;
-}
+const bmp = (width, height) => bmp16(width, height, (x, y) => (x + y) % 16);
 function noise(length, seed) {
   const bytes = new Uint8Array(length);
   let state = seed;
@@ -209,15 +189,7 @@ after(async () => {
 
 // Each page in a context of its own: the files a page keeps in the
 // browser's storage are its own.
-async function newPage(query = '') {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
-  await page.setViewport({ width: 1400, height: 1100 });
-  await page.goto(`${server.url}${query}`);
-  await page.waitForFunction(() => window.pageReady === true);
-  return page;
-}
+const newPage = () => openPage(browser, server.url, { width: 1400, height: 1100 });
 
 function compareTones(seen, expected, toleranceMs) {
   assert.deepEqual(seen.map((tone) => tone.hz.toFixed(2)), expected.map(([, hz]) => hz.toFixed(2)), 'tone frequencies');

@@ -59,6 +59,32 @@ export async function openBrowser(extraArgs = [], { windowed = false } = {}) {
   });
 }
 
+// The page at `url` in a browser context of its own (its own storage),
+// ready for a run. Its errors and refusals of its Content-Security-Policy
+// are logged and kept in `page.problems`.
+export async function openPage(browser, url, viewport) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.problems = [];
+  const problem = (text) => {
+    console.log(`page error: ${text}`);
+    page.problems.push(text);
+  };
+  page.on('pageerror', (error) => problem(error.message));
+  await page.evaluateOnNewDocument(() => {
+    document.addEventListener('securitypolicyviolation', (event) => {
+      console.error(`CSP refused ${event.blockedURI} (${event.violatedDirective})`);
+    });
+  });
+  page.on('console', (message) => {
+    if (message.type() === 'error') problem(message.text());
+  });
+  await page.setViewport(viewport);
+  await page.goto(url);
+  await page.waitForFunction(() => window.pageReady === true);
+  return page;
+}
+
 // One key as a keyboard sends it: a named key, Ctrl or Alt with a key, or a
 // character (a Cyrillic one as a Russian layout sends it).
 export async function sendKey(page, key) {

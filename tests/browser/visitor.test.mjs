@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { openBrowser, serveSite, sendKey } from './page_driver.mjs';
+import { openBrowser, openPage as openPageAt, serveSite, sendKey } from './page_driver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.env.WEB_SITE ?? path.join(here, '../../build-web/site');
@@ -24,25 +24,8 @@ after(async () => {
   server?.close();
 });
 
-// A page of its own (its own storage), with every error and CSP refusal kept.
-async function openPage(hash = '', viewport = { width: 1366, height: 657 }) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  page.problems = [];
-  page.on('pageerror', (error) => page.problems.push(error.message));
-  await page.evaluateOnNewDocument(() => {
-    document.addEventListener('securitypolicyviolation', (event) => {
-      console.error(`CSP refused ${event.blockedURI} (${event.violatedDirective})`);
-    });
-  });
-  page.on('console', (message) => {
-    if (message.type() === 'error') page.problems.push(message.text());
-  });
-  await page.setViewport(viewport);
-  await page.goto(`${server.url}${hash}`);
-  await page.waitForFunction(() => window.pageReady === true);
-  return page;
-}
+const openPage = (hash = '', viewport = { width: 1366, height: 657 }) =>
+  openPageAt(browser, `${server.url}${hash}`, viewport);
 const exitState = (page) => page.$eval('#exit-state', (node) => node.textContent);
 const waitFor = (page, fn, ...args) => page.waitForFunction(fn, { timeout: 20000 }, ...args);
 
