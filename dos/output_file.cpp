@@ -137,8 +137,32 @@ bool CanNameUnnamedFiles() {
 
 }  // namespace
 
-int OutputFile::Open(const std::string& name, int access,
-                     const std::function<void()>& interrupted) {
+int CheckLinkInStickyFolder(int folder, const char* name) {
+  struct stat link {
+  }, place{};
+  if (fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISLNK(link.st_mode)) return 0;
+  if (fstat(folder, &place) != 0) return errno;
+  const bool open_to_all = (place.st_mode & S_ISVTX) != 0 && (place.st_mode & S_IWOTH) != 0;
+  const uid_t user = geteuid();
+  return open_to_all && link.st_uid != user && link.st_uid != place.st_uid ? EACCES : 0;
+}
+
+int CheckLinkInStickyFolder(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  const int place = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (place < 0) return errno;
+  const int error = CheckLinkInStickyFolder(
+      place, slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1);
+  close(place);
+  return error;
+}
+
+int OutputFile::Open(const std::string& name, int access, const std::function<void()>& interrupted,
+                     Existing existing) {
   Abandon();
   const auto slash = name.rfind('/');
   const std::string folder = slash == std::string::npos ? "."
@@ -155,14 +179,26 @@ int OutputFile::Open(const std::string& name, int access,
     if (fstatat(folder_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) {
         error = errno;
-      } else if ((error = OpenNew(access, interrupted)) == EEXIST) {
+      } else if ((error = OpenNew(access, interrupted)) == EEXIST &&
+                 existing == Existing::kReplace) {
         continue;  // another writer made it first: it is an old file now
       }
+    } else if (existing == Existing::kRefuse) {
+      error = EEXIST;
+    } else if (S_ISLNK(old.st_mode)) {
+      error = CheckLinkInStickyFolder(folder_, name_.c_str());
+      if (error == 0) error = OpenInPlace(access, interrupted);
     } else {
       error = S_ISREG(old.st_mode) ? OpenReplacement(old, access) : -1;
       if (error < 0) error = OpenInPlace(access, interrupted);
     }
     if (error != 0) Abandon();
+    if (error == EAGAIN) {  // the name changed while it was opened: look again
+      folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (folder_ < 0) return errno;
+      name_ = base;
+      continue;
+    }
     return error;
   }
   Abandon();
@@ -183,15 +219,31 @@ int OutputFile::OpenInPlace(int access, const std::function<void()>& interrupted
   if (descriptor < 0) return errno;
   descriptor_ = descriptor;
   kind_ = OutputKind::kInPlace;
+  // The name may have been swapped for another user's link between the look
+  // and the open: nothing is emptied until what was opened is known.
+  if (const int error = CheckOpened(descriptor)) return error;
   struct stat info {};
   if (fstat(descriptor, &info) != 0) return errno;
   if (!S_ISREG(info.st_mode)) return 0;  // a device or a FIFO is written into as it is
+  old_mode_ = info.st_mode & 07777;
+  restore_mode_ = info.st_uid == geteuid() && (old_mode_ & (S_ISUID | S_ISGID)) != 0;
   // Two writers of one file take turns, each emptying it first; a file
   // system without locks is written all the same.
   while (flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
     if (interrupted) interrupted();
   }
   return ftruncate(descriptor, 0) == 0 ? 0 : errno;
+}
+
+int OutputFile::CheckOpened(int descriptor) const {
+  struct stat named {
+  }, opened{};
+  if (fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? EAGAIN : errno;
+  }
+  if (S_ISLNK(named.st_mode)) return CheckLinkInStickyFolder(folder_, name_.c_str());
+  if (fstat(descriptor, &opened) != 0) return errno;
+  return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino ? 0 : EAGAIN;
 }
 
 int OutputFile::OpenReplacement(const struct stat& old, int access) {
@@ -216,6 +268,8 @@ int OutputFile::OpenReplacement(const struct stat& old, int access) {
   const int made = MakeTemporary();
   if (made == 0 && Carry(old_file_, descriptor_, now)) {
     kind_ = OutputKind::kReplacement;
+    old_mode_ = now.st_mode & 07777;
+    restore_mode_ = (old_mode_ & (S_ISUID | S_ISGID)) != 0;
     return 0;
   }
   if (!temporary_.empty()) unlinkat(folder_, temporary_.c_str(), 0);
@@ -255,7 +309,11 @@ int OutputFile::MakeTemporary() {
 int OutputFile::Commit() {
   if (descriptor_ < 0) return EBADF;
   int error = 0;
-  if (kind_ == OutputKind::kReplacement) {
+  // Written bytes cleared the set-ID bits of a file of an ordinary user's.
+  if (restore_mode_ && fchmod(descriptor_, old_mode_) != 0 && kind_ == OutputKind::kReplacement) {
+    error = errno;
+  }
+  if (error == 0 && kind_ == OutputKind::kReplacement) {
     dos::detail::FinishStartsToDisk();
     // No signal may end the program between naming the new file and
     // renaming it over the old one: that would leave a stray.
@@ -304,6 +362,8 @@ void OutputFile::Abandon() {
 void OutputFile::Reset() {
   folder_ = descriptor_ = old_file_ = -1;
   kind_ = OutputKind::kNone;
+  old_mode_ = 0;
+  restore_mode_ = false;
   name_.clear();
   temporary_.clear();
 }
