@@ -131,9 +131,12 @@ std::optional<std::vector<std::uint8_t>> ReadSmallFile(std::string_view name, st
 // unpacked package works under any root: PROGRAM_FOLDER/../share/bmn-tools/.
 inline constexpr char kPackageName[] = "bmn-tools";
 std::string InstalledDataFolder();
+// The folder the running program lies in, with a trailing "/"; empty when
+// the system does not tell.
+std::string ProgramFolder();
 
-// Whether `name` exists at all (as anything).
-bool NameExists(std::string_view name);
+// Whether `name` leads to something: a dangling link does not.
+bool FileExists(std::string_view name);
 
 // A name as the file system has it: a bare name that does not exist in that
 // exact case is looked up case-blind in its folder, and used when exactly one

@@ -220,6 +220,15 @@ void Attach(BinFile& file, int descriptor, bool read_only) {
 void OpenResolved(BinFile& file, const std::string& resolved, int flags) {
   if (IsOpen(file)) BinClose(file);
   file.read_only = false;
+  // A file patched in place is written as an output is: not through another
+  // user's link in a sticky folder.
+  if ((flags & O_ACCMODE) != O_RDONLY) {
+    const int error = files::CheckLinkInStickyFolder(resolved);
+    if (error != 0 && error != ENOENT) {
+      Fail(OpenFailureCode(error, resolved));
+      return;
+    }
+  }
   int descriptor = -1;
   for (;;) {
     descriptor = open(resolved.c_str(), flags | O_CLOEXEC, 0666);
@@ -299,18 +308,25 @@ Runtime::~Runtime() {
 
 }  // namespace detail
 
-std::string InstalledDataFolder() {
+std::string ProgramFolder() {
+  // The kernel's own record of the running program, not a link followed here.
   char path[4096];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   if (length <= 0) return {};
   const std::string program(path, static_cast<std::size_t>(length));
   const auto slash = program.rfind('/');
   if (slash == std::string::npos) return {};
-  return program.substr(0, slash) + "/../share/" + kPackageName + "/";
+  return program.substr(0, slash + 1);
 }
 
-bool NameExists(std::string_view name) {
-  return Exists(ResolveName(name));
+std::string InstalledDataFolder() {
+  const std::string folder = ProgramFolder();
+  return folder.empty() ? folder : folder + "../share/" + kPackageName + "/";
+}
+
+bool FileExists(std::string_view name) {
+  struct stat info {};
+  return stat(ResolveName(name).c_str(), &info) == 0;
 }
 
 bool SameExistingFile(std::string_view first, std::string_view second) {

@@ -83,16 +83,20 @@ void InitGraph(int& driver, int& mode, std::string_view driver_path) {
   std::string path(driver_path);
   if (!path.empty() && path.back() != '/') path += '/';
   std::string name = path + driver::kDriverFileName;
-  // A driver file in the current folder wins; an installed program also
-  // finds the one installed beside it.
-  if (path.empty() && !dos::NameExists(name)) {
-    const std::string folder = dos::InstalledDataFolder();
-    if (!folder.empty() && dos::NameExists(folder + driver::kDriverFileName))
-      name = folder + driver::kDriverFileName;
+  // A driver file in the current folder wins; then the one beside the
+  // program (a build's bin/), then the one installed with it.
+  if (path.empty() && !dos::FileExists(name)) {
+    for (const std::string& folder : {dos::ProgramFolder(), dos::InstalledDataFolder()}) {
+      if (!folder.empty() && dos::FileExists(folder + driver::kDriverFileName)) {
+        name = folder + driver::kDriverFileName;
+        break;
+      }
+    }
   }
   bool too_long = false;
   const auto bytes = dos::ReadSmallFile(name, kDriverFileReadLimit, too_long);
-  if (!bytes && !dos::NameExists(name)) {
+  // A link that leads nowhere is no driver file there.
+  if (!bytes && !dos::FileExists(name)) {
     state.status = -3;
     return;
   }

@@ -39,15 +39,39 @@ TEST(GlyadeloTerminal, UsageTextAsAUtf8TerminalShowsIt) {
   EXPECT_EQ(viewer.output(), testing_support::kGlyadeloUsage);
 }
 
+// A copy of `program` in its own folder, with no driver file beside it.
+std::string Alone(const TempFolder& folder, const std::string& program) {
+  std::filesystem::create_directories(folder.path() / "bin");
+  const auto copy = folder.path() / "bin" / program;
+  std::filesystem::copy_file(e2e::BinPath(program), copy);
+  return copy.string();
+}
+
 TEST(GlyadeloTerminal, GraphicsStartFailures) {
   TempFolder folder;
   testing_support::WriteFile(folder.path() / "PIC.BMN", {0, 0});
+  const std::string viewer_alone = Alone(folder, "GLYADELO");
+  const auto not_found = [&] {
+    e2e::Process viewer(viewer_alone, InFolder(folder, {"PIC.BMN"}));
+    EXPECT_EQ(viewer.Wait(10s), 1);
+    return viewer.output() ==
+           "Graphics error: Device driver file not found (EGAVGA.BGI)\r\n"
+           "Program aborted...\r\n";
+  };
+  EXPECT_TRUE(not_found());
+  // A link that leads nowhere is no driver file either.
+  std::filesystem::create_symlink("gone", folder.path() / "EGAVGA.BGI");
+  EXPECT_TRUE(not_found());
+  std::filesystem::remove(folder.path() / "EGAVGA.BGI");
   {
-    e2e::Process viewer("GLYADELO", InFolder(folder, {"PIC.BMN"}));
+    // The one beside the program (a build's bin/) is found from any folder.
+    testing_support::WriteDriverFile(folder.path() / "bin");
+    e2e::Options options = InFolder(folder, {"PIC.BMN"}, {"BMN_SCREEN=window"});
+    options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    e2e::Process viewer(viewer_alone, options);
     ASSERT_EQ(viewer.Wait(10s), 1);
     EXPECT_EQ(viewer.output(),
-              "Graphics error: Device driver file not found (EGAVGA.BGI)\r\n"
-              "Program aborted...\r\n");
+              "Graphics error: Graphics hardware not detected\r\nProgram aborted...\r\n");
   }
   testing_support::WriteDriverFile(folder.path());
   {
@@ -96,7 +120,7 @@ TEST(KolobrodTerminal, NoDriverFileOrNoDisplayGiveTheTwoLinesAfterCalibration) {
   TempFolder folder;
   const std::string calibrating = "ВЫЧИСЛЕНИЕ КОЭФФИЦЕНТА ЗАМЕДЛЕНИЯ\r\n";
   {
-    e2e::Process player("KOLOBROD", InFolder(folder, {}));
+    e2e::Process player(Alone(folder, "KOLOBROD"), InFolder(folder, {}));
     ASSERT_EQ(player.Wait(10s), 1);
     EXPECT_EQ(player.output(), calibrating +
                                    "Graphics error: Device driver file not found (EGAVGA.BGI)\r\n"
