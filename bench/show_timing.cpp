@@ -31,6 +31,7 @@ class WatchingHost final : public host::Host {
   bool ConsoleWrite(std::string_view text) override { return real_.ConsoleWrite(text); }
   void ConsoleColours(int f, int b) override { real_.ConsoleColours(f, b); }
   void ConsoleClear() override { real_.ConsoleClear(); }
+  bool ConsoleIsScreen() override { return real_.ConsoleIsScreen(); }
   void GatherInput(host::Input& input, bool read_keys) override {
     // The first key poll after the opening beep is the first drain: the show is over.
     if (read_keys && opening_beep_ >= 0 && show_end_ < 0) show_end_ = real_.Now();

@@ -57,8 +57,9 @@ struct Runtime {
   bool stdin_ended = false;
   bool line_feed_owed = false;  // an Enter taken from the keys comes as CR, then LF
   bool interrupts_masked = false;
-  // How late the last wait woke: the next wait's deadline is that much
-  // earlier, so that lateness does not add up over a run of waits.
+  // How late the last wait woke, up to a timer's few milliseconds: the next
+  // wait's deadline is that much earlier, so that lateness does not add up
+  // over a run of waits.
   std::int64_t wait_lateness = 0;
   int empty_polls = 0;
   host::TimeOfDay last_clock{-1, -1, -1, -1};

@@ -20,6 +20,9 @@ constexpr int kFreePolls = 64;
 constexpr int kPollsBeforeSleeping = 200;
 constexpr int kPollsBeforeGivingUp = 2000;
 constexpr std::int64_t kPollPauseMicros = 1000;
+// The most of one wait's lateness that the next wait makes up for: a timer's
+// few milliseconds (a browser holds a nested timer 4 ms), never a stall.
+constexpr std::int64_t kMostLatenessCarried = 10'000;
 
 }  // namespace
 
@@ -132,7 +135,7 @@ std::string Text(std::string_view utf8) {
 void ConWrite(std::string_view text) {
   Runtime& runtime = Current();
   runtime.empty_polls = 0;
-  if (runtime.columns == 0) {
+  if (runtime.columns == 0 || !runtime.host.ConsoleIsScreen()) {
     detail::WriteRaw(text);
   } else {
     // Wraps as the DOS screen does: the character that fills a row moves
@@ -312,8 +315,12 @@ void WaitMs(unsigned milliseconds) {
   const std::int64_t carried = std::min(runtime.wait_lateness, length);
   const std::int64_t deadline = runtime.host.Now() + length - carried;
   detail::Sleep(runtime, deadline, false);
-  runtime.wait_lateness = std::max<std::int64_t>(0, runtime.wait_lateness - carried) +
-                          std::max<std::int64_t>(0, runtime.host.Now() - deadline);
+  // A timer's lateness is made up for; a stall (the program stopped, a
+  // loaded machine) is not: the show resumes where it stopped, each picture
+  // shown for its whole wait.
+  runtime.wait_lateness =
+      std::min(kMostLatenessCarried, std::max<std::int64_t>(0, runtime.wait_lateness - carried) +
+                                         std::max<std::int64_t>(0, runtime.host.Now() - deadline));
   detail::CheckTermination();  // also with interrupts masked: the system asked
 }
 

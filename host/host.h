@@ -59,6 +59,10 @@ class Host {
   virtual void ConsoleColours(int foreground, int background) = 0;
   // Blank screen in the current background, cursor top-left.
   virtual void ConsoleClear() = 0;
+  // True when console text reaches a screen (a terminal, the page), which
+  // wraps its rows as the DOS screen does; false for a file or a pipe, which
+  // get the program's own lines.
+  virtual bool ConsoleIsScreen() = 0;
 
   // Keyboard. The service layer keeps the keys and the Ctrl-Break flag in
   // an Input of its own; a host only adds to it. GatherInput adds what the

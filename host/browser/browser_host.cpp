@@ -96,6 +96,7 @@ class BrowserHost final : public host::Host {
   }
   void LeaveKeys(std::string_view) override {}  // the next run starts with none
   bool KeysTyped() override { return true; }
+  bool ConsoleIsScreen() override { return true; }
   // A page has no signals: its Stop button is Ctrl-Break.
   int TerminationSignal() override { return 0; }
   bool InputEnded() override { return input_ended_; }

@@ -115,6 +115,7 @@ class NativeHost final : public Host {
   }
   void LeaveKeys(std::string_view) override {}  // read from the terminal, they cannot go back
   bool KeysTyped() override { return terminal_.InputIsTerminal() || window_.IsOpen(); }
+  bool ConsoleIsScreen() override { return terminal_.OutputIsTerminal(); }
   int TerminationSignal() override { return terminal_.TerminationSignal(); }
   bool InputEnded() override { return terminal_.InputEnded() && !window_.IsOpen(); }
   std::optional<std::uint8_t> ReadStdinChar() override {

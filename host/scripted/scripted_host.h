@@ -36,6 +36,8 @@ class ScriptedHost final : public Host {
     termination_micros_ = at_micros;
   }
   void SetConsoleBroken(bool broken) { console_broken_ = broken; }
+  // Console text goes to a file rather than a screen.
+  void SetConsoleIsFile(bool file) { console_is_file_ = file; }
   // Keeps every screen shown, with its moment (screen_record).
   void RecordScreens() { recording_screens_ = true; }
 
@@ -58,6 +60,7 @@ class ScriptedHost final : public Host {
   bool ConsoleWrite(std::string_view text) override;
   void ConsoleColours(int foreground, int background) override;
   void ConsoleClear() override;
+  bool ConsoleIsScreen() override { return !console_is_file_; }
   void GatherInput(Input& input, bool read_keys) override;
   void LeaveKeys(std::string_view keys) override { left_ = keys; }
   bool KeysTyped() override { return keys_typed_; }
@@ -92,6 +95,7 @@ class ScriptedHost final : public Host {
   std::int64_t termination_micros_ = 0;
   bool display_open_ = false;
   bool console_broken_ = false;
+  bool console_is_file_ = false;
   std::string console_;
   std::vector<ToneChange> tones_;
   Screen shown_{};
