@@ -17,7 +17,14 @@ install_missing_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "These packages are missing: ${missing[*]}" >&2
+      echo "Install them as root (apt-get install ...), or run this as root." >&2
+      return 1
+    fi
+    sudo="sudo"
+  fi
   echo "Installing: ${missing[*]}"
   # Another package manager at work (an update running) is waited for.
   $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq

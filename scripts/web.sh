@@ -8,7 +8,9 @@ source scripts/common.sh
 port=${1:-8066}
 
 install_missing_packages "${DEMO_PACKAGES[@]}" emscripten python3
-[ -f build/bin/SAMPLE.BMN ] || build native -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF
-build_web
+# The programs' data files from a build of their own (build-programs/), so
+# that the test build in build/ is left as it is.
+build programs
+build page -DNATIVE_BUILD="$PWD/build-programs"
 echo "Serving the page on http://127.0.0.1:$port/ (Ctrl-C ends)"
 exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
