@@ -19,6 +19,7 @@
 #include "formats/palette.h"
 #include "formats/row_rle.h"
 #include "tests/fixtures.h"
+#include "tests/kit/hostile_images.h"
 #include "tests/kit/test_support.h"
 #include "tools/export.h"
 
@@ -436,8 +437,8 @@ TEST(Import, WhatIsNoImageOrNotWholeIsRefusedInWords) {
       {"a BMP cut short", Bytes(bmp.begin(), bmp.end() - 7), "truncated: the BMP ends"},
       {"a JPEG cut short", Bytes(lying_jpeg.begin(), lying_jpeg.end() - 2), "truncated"},
       {"a GIF cut short", Bytes(lying_gif.begin(), lying_gif.end() - 1), "truncated"},
-      {"a PNG claiming 60000 x 60000", lying_png, "too large: 60000 x 60000 pixels"},
-      {"a GIF claiming 65535 x 65535", lying_gif, "too large: 65535 x 65535 pixels"},
+      {"a PNG claiming 60000 x 60000", lying_png, "too short for its 60000 x 60000 pixels"},
+      {"a GIF claiming 65535 x 65535", lying_gif, "picture data ends before its last pixel"},
       {"a JPEG claiming 16384 x 16384", lying_jpeg, "far too short for its 16384 x 16384"},
   };
   for (const auto& c : cases) {
@@ -448,14 +449,63 @@ TEST(Import, WhatIsNoImageOrNotWholeIsRefusedInWords) {
     EXPECT_NE(why.find(c.words), std::string::npos) << why;
   }
   // Kept at its own size, a picture wider than a row-RLE row is refused.
-  const Bytes wide =
-      viewer::EncodePng(viewer::Pixels{65536, 1, std::vector<std::uint8_t>(65536, 1)});
-  viewer::Rgba image;
-  std::string why;
-  EXPECT_FALSE(viewer::DecodeImage(wide, nullptr, image, why));
-  EXPECT_NE(why.find("at most 65535 on a side"), std::string::npos) << why;
-  EXPECT_TRUE(viewer::DecodeImage(wide, &viewer::kScreenBox, image, why)) << why;
-  EXPECT_EQ(image.width, 640);
+  {
+    const Bytes wide =
+        viewer::EncodePng(viewer::Pixels{65536, 1, std::vector<std::uint8_t>(65536, 1)});
+    viewer::Rgba image;
+    std::string why;
+    EXPECT_FALSE(viewer::DecodeImage(wide, nullptr, image, why));
+    EXPECT_NE(why.find("at most 65535 on a side"), std::string::npos) << why;
+    EXPECT_TRUE(viewer::DecodeImage(wide, &viewer::kScreenBox, image, why)) << why;
+    EXPECT_EQ(image.width, 640);
+  }
+}
+
+// Files whole as containers whose data stops inside the picture, or which
+// claim far more than they hold, or hold thousands of scans or frames: each
+// refused in words before a decoder makes a pixel of it. Their time and
+// memory are import_bench's.
+TEST(Import, DataShortInsideAWholeFileOrClaimingMoreIsRefused) {
+  using namespace testing_support;
+  const struct {
+    const char* what;
+    Bytes file;
+    const char* words;
+  } cases[] = {
+      {"a PNG whose data holds half its rows", PngWithRows(64, 64, 32),
+       "truncated: the PNG's picture data ends before its last row"},
+      {"a JPEG cut in its scan, its end marker put after", JpegCutInsideItsScan(256, 256, 0.5),
+       "truncated: the JPEG's picture data ends before its last block"},
+      {"a GIF whose picture data is cut and closed", GifOf(64, 64, 1, 64, 64, 0, 0.5),
+       "truncated: a GIF image's picture data ends before its last pixel"},
+      {"a run-length BMP whose runs end half way", RleBmpWithRows(64, 64, 32),
+       "truncated: the BMP's runs end before its last pixel"},
+      {"a PNG of 16384 x 16384 with data for 4 rows", PngWithRows(16384, 16384, 4),
+       "far too short for its 16384 x 16384 pixels"},
+      {"a GIF of a 16384 x 16384 screen and a 1 x 1 image", GifOf(16384, 16384, 1, 1, 1, 0),
+       "too large: 16384 x 16384 pixels, more than the"},
+      {"a run-length BMP of 16384 x 16384 that ends at once", RleBmpWithRows(16384, 16384, 0),
+       "too large: 16384 x 16384 pixels"},
+      {"a progressive JPEG of 3000 scans", JpegOfScans(64, 64, 3000), "more than 100 scans"},
+      {"a GIF of 2000 images shown at once", GifOf(64, 64, 2000, 8, 8, 0),
+       "draws more than 256 images before it shows one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    viewer::Rgba image;
+    std::string why;
+    EXPECT_FALSE(viewer::DecodeImage(c.file, &viewer::kScreenBox, image, why));
+    EXPECT_NE(why.find(c.words), std::string::npos) << why;
+  }
+  // The same kinds whole come in: the data reaches the last row, a
+  // progressive JPEG of its own few scans, the first of 2000 frames.
+  for (const Bytes& whole :
+       {PngWithRows(64, 48, 48), JpegCutInsideItsScan(64, 48, 1.0), GifOf(64, 48, 1, 64, 48, 0),
+        RleBmpWithRows(64, 48, 48), JpegOfScans(64, 48, 1), GifOf(64, 48, 2000, 64, 48, 10)}) {
+    const viewer::Rgba image = Decode(whole);
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 48);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Image containers walked, not decoded: see image_check.h.
 #include "tools/image_check.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -25,6 +27,9 @@ class Bytes {
     return std::uint32_t{file_[at + 1]} << 8 | file_[at];
   }
   std::uint32_t Little32(std::size_t at) const { return Little16(at + 2) << 16 | Little16(at); }
+  std::span<const std::uint8_t> Part(std::size_t at, std::size_t count) const {
+    return file_.subspan(at, count);
+  }
   bool Starts(std::string_view signature, std::size_t at = 0) const {
     return Has(at, signature.size()) &&
            std::memcmp(file_.data() + at, signature.data(), signature.size()) == 0;
@@ -43,10 +48,51 @@ bool Truncated(std::string& why, const char* what) {
   return Refuse(why, std::string("truncated: ") + what);
 }
 
-// PNG: the IHDR chunk first, then chunks (length, type, data, CRC) up to IEND.
+// The pixels a decoder would make for the picture (a GIF's logical screen)
+// held against the file's size, before anything costly is done.
+bool WithinBudget(const ImageFacts& facts, std::size_t file_bytes, std::string& why) {
+  return WithinDecodeBudget(facts.width, facts.height, std::uint64_t{facts.width} * facts.height,
+                            file_bytes, why);
+}
+
+// The bytes a PNG's image data inflates to: each row of each interlace
+// pass, with its filter byte.
+std::uint64_t PngRawBytes(std::uint32_t width, std::uint32_t height, std::uint32_t bits_per_pixel,
+                          bool interlaced) {
+  const auto rows = [&](std::uint64_t across, std::uint64_t down) {
+    return across == 0 || down == 0 ? 0 : down * ((across * bits_per_pixel + 7) / 8 + 1);
+  };
+  if (!interlaced) return rows(width, height);
+  // Adam7: each pass's first column and row, and its steps.
+  struct Pass {
+    int x, y, dx, dy;
+  };
+  static constexpr Pass kPasses[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  std::uint64_t total = 0;
+  for (const Pass& pass : kPasses) {
+    const std::uint64_t across =
+        width > std::uint32_t(pass.x) ? (width - pass.x + pass.dx - 1) / pass.dx : 0;
+    const std::uint64_t down =
+        height > std::uint32_t(pass.y) ? (height - pass.y + pass.dy - 1) / pass.dy : 0;
+    total += rows(across, down);
+  }
+  return total;
+}
+
+// zlib gives at most about 1032 bytes for one.
+constexpr std::uint64_t kMostInflation = 1032;
+
+// PNG: the IHDR chunk first, then chunks (length, type, data, CRC) up to
+// IEND; the image data (IDAT chunks) must inflate to every row the header
+// promises.
 bool CheckPng(const Bytes& file, ImageFacts& facts, std::string& why) {
   std::size_t at = 8;
   bool header = false;
+  std::uint32_t bits_per_pixel = 0;
+  bool interlaced = false;
+  std::vector<std::span<const std::uint8_t>> data;
+  std::uint64_t data_bytes = 0;
   for (;;) {
     if (!file.Has(at, 8)) return Truncated(why, "its last PNG chunk is cut off");
     const std::uint32_t length = file.Big32(at);
@@ -60,12 +106,54 @@ bool CheckPng(const Bytes& file, ImageFacts& facts, std::string& why) {
       }
       facts.width = file.Big32(at + 8);
       facts.height = file.Big32(at + 12);
+      const std::uint32_t depth = file.At(at + 16), colour = file.At(at + 17);
+      static constexpr std::uint32_t kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+      if (colour > 6 || kChannels[colour] == 0 || depth == 0 || depth > 16 ||
+          (depth & (depth - 1)) != 0) {
+        return Refuse(why, "a PNG with a damaged header");
+      }
+      bits_per_pixel = kChannels[colour] * depth;
+      interlaced = file.At(at + 20) != 0;
       header = true;
+    } else if (file.Starts("IDAT", type)) {
+      data.push_back(file.Part(at + 8, length));
+      data_bytes += length;
     } else if (file.Starts("IEND", type)) {
-      return true;
+      break;
     }
     at += 12 + std::size_t{length};
   }
+  if (facts.width == 0 || facts.height == 0) return true;  // refused as no pixels
+  const std::uint64_t raw = PngRawBytes(facts.width, facts.height, bits_per_pixel, interlaced);
+  if (raw / kMostInflation > data_bytes) {
+    return Refuse(why, "a PNG whose picture data is far too short for its " +
+                           std::to_string(facts.width) + " x " + std::to_string(facts.height) +
+                           " pixels");
+  }
+  if (!WithinBudget(facts, file.size(), why)) return false;
+  // Inflated without being kept: only how far it reaches counts.
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return Refuse(why, "no memory to check the PNG");
+  std::vector<std::uint8_t> sink(1 << 16);
+  std::uint64_t inflated = 0;
+  int status = Z_OK;
+  for (std::size_t chunk = 0; chunk < data.size() && status == Z_OK && inflated < raw; ++chunk) {
+    stream.next_in = const_cast<Bytef*>(data[chunk].data());
+    stream.avail_in = static_cast<uInt>(data[chunk].size());
+    while (stream.avail_in > 0 && status == Z_OK && inflated < raw) {
+      stream.next_out = sink.data();
+      stream.avail_out = static_cast<uInt>(sink.size());
+      status = inflate(&stream, Z_NO_FLUSH);
+      inflated += sink.size() - stream.avail_out;
+      if (status == Z_BUF_ERROR) status = Z_OK;  // no progress this round: more input
+    }
+  }
+  inflateEnd(&stream);
+  if (inflated >= raw) return true;
+  if (status != Z_OK && status != Z_STREAM_END) {
+    return Refuse(why, "a PNG with damaged picture data");
+  }
+  return Truncated(why, "the PNG's picture data ends before its last row");
 }
 
 // JPEG: markers with their segments; after a start of scan, the entropy-
@@ -77,8 +165,10 @@ bool CheckJpeg(const Bytes& file, ImageFacts& facts, std::string& why) {
   // Huffman-coded data takes at least one bit for each 8 x 8 block of each
   // component (its DC coefficient), however plain the picture: far less
   // means a header that claims a size its data does not hold.
-  bool huffman = true;
+  bool huffman = true, progressive = false;
   std::uint64_t blocks = 0, coded_bytes = 0;
+  std::uint32_t scans = 0, components = 0;
+  bool one_scan_holds_all = false;
   for (;;) {
     if (!file.Has(at, 2)) return Truncated(why, "the JPEG ends before its end-of-image marker");
     if (file.At(at) != 0xFF) return Refuse(why, "a JPEG with damaged data between its markers");
@@ -93,6 +183,15 @@ bool CheckJpeg(const Bytes& file, ImageFacts& facts, std::string& why) {
         return Refuse(why, "a JPEG whose picture data is far too short for its " +
                                std::to_string(facts.width) + " x " + std::to_string(facts.height) +
                                " pixels");
+      }
+      // Decoded scan by scan, every coefficient is kept: two bytes each.
+      const std::uint64_t kept = progressive || !one_scan_holds_all ? blocks * 64 * 2 : 0;
+      if (kept > kMostJpegCoefficientBytes) {
+        return Refuse(why, "a JPEG of " + std::to_string(facts.width) + " x " +
+                               std::to_string(facts.height) + " pixels in " +
+                               std::to_string(scans) + " scans, whose decoding would keep " +
+                               std::to_string(kept >> 20) + " MiB of coefficients (at most " +
+                               std::to_string(kMostJpegCoefficientBytes >> 20) + ")");
       }
       return true;
     }
@@ -111,7 +210,8 @@ bool CheckJpeg(const Bytes& file, ImageFacts& facts, std::string& why) {
       facts.width = file.Big16(at + 7);
       frame = true;
       huffman = marker < 0xC9;  // arithmetic coding can be far terser
-      const std::uint32_t components = file.At(at + 9);
+      progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+      components = file.At(at + 9);
       if (length < 8 + 3 * components) return Refuse(why, "a JPEG with a damaged frame header");
       std::uint32_t most_across = 1, most_down = 1;
       for (std::uint32_t c = 0; c < components; ++c) {
@@ -131,6 +231,11 @@ bool CheckJpeg(const Bytes& file, ImageFacts& facts, std::string& why) {
     }
     at += 2 + length;
     if (marker == 0xDA) {
+      if (++scans > kMostJpegScans) {
+        return Refuse(why, "a JPEG of more than " + std::to_string(kMostJpegScans) +
+                               " scans, more than img2bmn decodes");
+      }
+      if (scans == 1) one_scan_holds_all = length >= 3 && file.At(at - length + 2) >= components;
       // The scan's data: a 0xFF in it is followed by 0 or a restart marker.
       const std::size_t start = at;
       for (;;) {
@@ -146,8 +251,65 @@ bool CheckJpeg(const Bytes& file, ImageFacts& facts, std::string& why) {
   }
 }
 
+// How many pixels a GIF image's LZW data gives, walked from its code size
+// byte through its sub-blocks without keeping a pixel: each code's string
+// is as long as the one it grew from, plus one. Stops at the end code, at
+// a code the decoder would refuse, or once `wanted` pixels are reached.
+std::uint64_t LzwPixels(const Bytes& file, std::size_t at, std::uint64_t wanted) {
+  const std::uint32_t minimum = file.At(at++);
+  if (minimum < 1 || minimum > 11) return 0;
+  const std::uint32_t clear = 1u << minimum, end = clear + 1;
+  std::array<std::uint16_t, 4096> length{};
+  std::uint32_t next = clear + 2, size = minimum + 1, previous = 4096;
+  std::uint64_t pixels = 0;
+  std::uint32_t bits = 0, held = 0;
+  std::size_t left = 0;  // in the current sub-block
+  for (;;) {
+    while (held < size) {
+      if (left == 0) {
+        if (!file.Has(at, 1) || (left = file.At(at++)) == 0 || !file.Has(at, left)) {
+          return pixels;
+        }
+      }
+      bits |= std::uint32_t{file.At(at++)} << held;
+      held += 8;
+      --left;
+    }
+    const std::uint32_t code = bits & ((1u << size) - 1);
+    bits >>= size;
+    held -= size;
+    if (code == clear) {
+      next = clear + 2;
+      size = minimum + 1;
+      previous = 4096;
+      continue;
+    }
+    if (code == end) return pixels;
+    std::uint32_t produced;
+    if (code < clear) {
+      produced = 1;
+    } else if (code < next && previous != 4096) {
+      produced = length[code];
+    } else if (code == next && previous != 4096) {
+      produced = length[previous] + 1u;
+    } else {
+      return pixels;  // a code not yet made
+    }
+    if (code < clear) length[code] = 1;
+    if (previous != 4096 && next < 4096) {
+      length[next++] =
+          static_cast<std::uint16_t>(std::min<std::uint32_t>(length[previous] + 1u, 4096));
+      if (next == (1u << size) && size < 12) ++size;
+    }
+    previous = code;
+    pixels += produced;
+    if (pixels >= wanted) return pixels;
+  }
+}
+
 // GIF: the logical screen and its colour table, then blocks (extensions
-// and images, each of sub-blocks) up to the trailer.
+// and images, each of sub-blocks) up to the trailer; each image's data must
+// give every one of its pixels.
 bool CheckGif(const Bytes& file, ImageFacts& facts, std::string& why) {
   if (!file.Has(6, 7)) return Truncated(why, "the GIF ends inside its header");
   facts.width = file.Little16(6);
@@ -186,8 +348,9 @@ bool CheckGif(const Bytes& file, ImageFacts& facts, std::string& why) {
       if (!skip_sub_blocks()) return Truncated(why, "the GIF ends inside an extension");
     } else if (block == 0x2C) {
       if (!file.Has(at, 9)) return Truncated(why, "the GIF ends inside an image descriptor");
-      facts.gif_images.push_back({file.Little16(at), file.Little16(at + 2), file.Little16(at + 4),
-                                  file.Little16(at + 6), delay});
+      const ImageFacts::GifImage image{file.Little16(at), file.Little16(at + 2),
+                                       file.Little16(at + 4), file.Little16(at + 6), delay};
+      facts.gif_images.push_back(image);
       delay = 0;
       const std::uint8_t image_flags = file.At(at + 8);
       at += 9;
@@ -197,13 +360,31 @@ bool CheckGif(const Bytes& file, ImageFacts& facts, std::string& why) {
         at += table;
       }
       if (!file.Has(at, 1)) return Truncated(why, "the GIF ends inside an image");
+      const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
+      if (LzwPixels(file, at, pixels) < pixels) {
+        return Truncated(why, "a GIF image's picture data ends before its last pixel");
+      }
       ++at;  // the LZW code size
       if (!skip_sub_blocks()) return Truncated(why, "the GIF ends inside an image");
+      if (facts.gif_first_frame_end == 0 &&
+          (image.delay != 0 || facts.gif_images.size() > kMostGifImagesAtOnce)) {
+        facts.gif_first_frame_images = facts.gif_images.size();
+        facts.gif_first_frame_end = at;
+      }
     } else {
       return Refuse(why, "a GIF with a damaged block");
     }
   }
   if (facts.gif_images.empty()) return Refuse(why, "a GIF without an image");
+  if (facts.gif_first_frame_end == 0) {
+    facts.gif_first_frame_images = facts.gif_images.size();
+    facts.gif_first_frame_end = at - 1;  // before the trailer
+  }
+  if (!WithinBudget(facts, file.size(), why)) return false;
+  if (facts.gif_first_frame_images > kMostGifImagesAtOnce) {
+    return Refuse(why, "a GIF that draws more than " + std::to_string(kMostGifImagesAtOnce) +
+                           " images before it shows one for a while, more than img2bmn takes");
+  }
   return true;
 }
 
@@ -251,22 +432,47 @@ bool CheckBmp(const Bytes& file, ImageFacts& facts, std::string& why) {
     return true;
   }
   if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4)) {
+    if (!WithinBudget(facts, file.size(), why)) return false;
     // Runs of two bytes; an escape (0) then 0 ends a line, 1 the picture,
-    // 2 moves by two bytes, and more than 2 is that many literal pixels.
+    // 2 moves by the next two bytes, and more than 2 is that many literal
+    // pixels. Every pixel must be drawn by a run: a skip or an early end
+    // leaves pixels no decoder has.
+    const std::uint64_t width = facts.width, height = facts.height;
+    std::uint64_t x = 0, y = 0, drawn = 0;
+    const auto draw = [&](std::uint64_t count) {
+      if (y < height && x < width) drawn += std::min(count, width - x);
+      x += count;
+    };
     std::size_t at = pixels_at;
     for (;;) {
       if (!file.Has(at, 2)) return Truncated(why, "the BMP ends before its last run");
       const std::uint8_t count = file.At(at), code = file.At(at + 1);
       at += 2;
-      if (count != 0 || code == 0) continue;
-      if (code == 1) return true;
+      if (count != 0) {
+        draw(count);
+        continue;
+      }
+      if (code == 0) {
+        x = 0;
+        ++y;
+        continue;
+      }
+      if (code == 1) break;
       if (code == 2) {
+        if (!file.Has(at, 2)) return Truncated(why, "the BMP ends before its last run");
+        x += file.At(at);
+        y += file.At(at + 1);
         at += 2;
         continue;
       }
+      draw(code);
       const std::size_t literal = compression == 1 ? code : (std::size_t{code} + 1) / 2;
       at += (literal + 1) / 2 * 2;  // padded to a 16-bit boundary
     }
+    if (drawn < width * height) {
+      return Truncated(why, "the BMP's runs end before its last pixel");
+    }
+    return true;
   }
   return Refuse(why, "a BMP compressed in a way it does not read");
 }
@@ -297,6 +503,26 @@ constexpr Other kOthers[] = {
 
 }  // namespace
 
+std::uint64_t MostPixelsToDecode(std::uint64_t file_bytes) {
+  // 4096 x 4096 whatever the file, and 16 pixels more for each of its bytes:
+  // a photograph or a screenshot holds far more than a byte for 16 pixels.
+  constexpr std::uint64_t kFloor = std::uint64_t{1} << 24;
+  constexpr std::uint64_t kPerByte = 16;
+  return std::min<std::uint64_t>(kMaxPixels, kFloor + kPerByte * file_bytes);
+}
+
+bool WithinDecodeBudget(std::uint64_t width, std::uint64_t height, std::uint64_t decoded,
+                        std::uint64_t file_bytes, std::string& why) {
+  const std::uint64_t most = MostPixelsToDecode(file_bytes);
+  if (decoded <= most) return true;
+  why =
+      "too large: " + std::to_string(width) + " x " + std::to_string(height) +
+      " pixels, more than the " + std::to_string(most) + " it decodes" +
+      (most < std::uint64_t{kMaxPixels} ? " from a file of " + std::to_string(file_bytes) + " bytes"
+                                        : "");
+  return false;
+}
+
 const char* FormatName(ImageFormat format) {
   switch (format) {
     case ImageFormat::kPng:
@@ -311,25 +537,25 @@ const char* FormatName(ImageFormat format) {
   return "image";
 }
 
-bool CheckImage(std::span<const std::uint8_t> data, ImageFacts& facts, std::string& why) {
+bool RecogniseImage(std::span<const std::uint8_t> data, ImageFormat& format, std::string& why) {
   const Bytes file(data);
-  facts = {};
   if (file.size() == 0) return Refuse(why, "an empty file");
-  if (file.Starts("\x89PNG\r\n\x1A\n")) {
-    facts.format = ImageFormat::kPng;
-    return CheckPng(file, facts, why);
-  }
-  if (file.Starts("\xFF\xD8\xFF")) {
-    facts.format = ImageFormat::kJpeg;
-    return CheckJpeg(file, facts, why);
-  }
-  if (file.Starts("GIF87a") || file.Starts("GIF89a")) {
-    facts.format = ImageFormat::kGif;
-    return CheckGif(file, facts, why);
-  }
-  if (file.Starts("BM")) {
-    facts.format = ImageFormat::kBmp;
-    return CheckBmp(file, facts, why);
+  struct Read {
+    std::string_view signature;
+    ImageFormat format;
+  };
+  static constexpr Read kRead[] = {
+      {"\x89PNG\r\n\x1A\n", ImageFormat::kPng},
+      {"\xFF\xD8\xFF", ImageFormat::kJpeg},
+      {"GIF87a", ImageFormat::kGif},
+      {"GIF89a", ImageFormat::kGif},
+      {"BM", ImageFormat::kBmp},
+  };
+  for (const Read& read : kRead) {
+    if (file.Starts(read.signature)) {
+      format = read.format;
+      return true;
+    }
   }
   const auto not_read = [&](const char* name) {
     return Refuse(why, std::string("a picture in ") + name +
@@ -344,6 +570,23 @@ bool CheckImage(std::span<const std::uint8_t> data, ImageFacts& facts, std::stri
     return not_read("PNM");
   }
   return Refuse(why, std::string("not a picture img2bmn reads (") + kImageFormats + ")");
+}
+
+bool CheckImage(std::span<const std::uint8_t> data, ImageFacts& facts, std::string& why) {
+  const Bytes file(data);
+  facts = {};
+  if (!RecogniseImage(data, facts.format, why)) return false;
+  switch (facts.format) {
+    case ImageFormat::kPng:
+      return CheckPng(file, facts, why);
+    case ImageFormat::kJpeg:
+      return CheckJpeg(file, facts, why);
+    case ImageFormat::kGif:
+      return CheckGif(file, facts, why);
+    case ImageFormat::kBmp:
+      return CheckBmp(file, facts, why);
+  }
+  return false;
 }
 
 }  // namespace viewer

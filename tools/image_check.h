@@ -15,6 +15,27 @@ namespace viewer {
 
 enum class ImageFormat { kPng, kJpeg, kGif, kBmp };
 
+// The most pixels ever decoded for a picture.
+inline constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+// The most scans a JPEG may have: a progressive photograph has about ten,
+// and each scan costs the decoder a pass over the whole picture.
+inline constexpr std::uint32_t kMostJpegScans = 100;
+// The most a JPEG that is decoded scan by scan (progressive, or one scan for
+// each component) may need to keep every coefficient.
+inline constexpr std::uint64_t kMostJpegCoefficientBytes = std::uint64_t{256} << 20;
+// The most images a GIF may draw before its first is shown for a while.
+inline constexpr std::size_t kMostGifImagesAtOnce = 256;
+
+// The most pixels decoded for a file of `file_bytes`: a floor that any
+// ordinary picture fits, then more as the file holds more, up to 2^28. A
+// small file that claims a huge picture (a compression bomb, a lying
+// header) is refused before a decoder is given it.
+std::uint64_t MostPixelsToDecode(std::uint64_t file_bytes);
+// Whether `decoded` pixels of a `width` x `height` picture may be decoded
+// from a file of `file_bytes`; false with `why` in words.
+bool WithinDecodeBudget(std::uint64_t width, std::uint64_t height, std::uint64_t decoded,
+                        std::uint64_t file_bytes, std::string& why);
+
 // The formats img2bmn reads, as --help names them.
 inline constexpr char kImageFormats[] = "PNG, JPEG, GIF or BMP";
 
@@ -31,10 +52,21 @@ struct ImageFacts {
   std::vector<GifImage> gif_images;
   bool has_background = false;
   palette::Rgb background{};
+  // The images of a GIF up to the first shown for a while, and where in the
+  // file that one ends: all a decoder needs to be given.
+  std::size_t gif_first_frame_images = 0;
+  std::size_t gif_first_frame_end = 0;
 };
 
 // The format's name as a user knows it ("JPEG").
 const char* FormatName(ImageFormat format);
+
+// The longest signature RecogniseImage looks at, from the file's start.
+inline constexpr std::size_t kSignatureBytes = 16;
+
+// Tells a format img2bmn reads by its signature, from the file's first bytes
+// (kSignatureBytes are enough); false with `why` naming what it is instead.
+bool RecogniseImage(std::span<const std::uint8_t> first, ImageFormat& format, std::string& why);
 
 // Recognises `file` by its signature and checks that everything its header
 // promises is there; false with `why` in words ("truncated: its last PNG

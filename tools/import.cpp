@@ -8,7 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <memory>
+
+// libjpeg's header needs FILE and size_t declared first.
+#include <jerror.h>
+#include <jpeglib.h>
 
 #include "formats/palette.h"
 #include "formats/row_rle.h"
@@ -176,25 +182,26 @@ int JpegScale(const ImageFacts& facts, const Box* fit) {
 }
 
 // The frame a GIF is first seen as: its images up to the first that is
-// shown for a while, over the logical screen's background.
-GdkPixbuf* FirstFrame(GdkPixbufAnimation* animation, const ImageFacts& facts) {
+// shown for a while, over the logical screen's background. The iterator's
+// own frame, painted where no image draws; it lives as long as `iter`.
+GdkPixbuf* FirstFrame(GdkPixbufAnimation* animation, const ImageFacts& facts,
+                      Owned<GdkPixbufAnimationIter>& iter) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // GdkPixbuf's animations still keep GTimeVal
       GTimeVal time = {0, 0};
-  Owned<GdkPixbufAnimationIter> iter(gdk_pixbuf_animation_get_iter(animation, &time));
-  std::size_t shown = 0;
-  while (shown + 1 < facts.gif_images.size() && facts.gif_images[shown].delay == 0) {
+  iter.reset(gdk_pixbuf_animation_get_iter(animation, &time));
+  const std::size_t images = facts.gif_first_frame_images;
+  for (std::size_t shown = 1; shown < images; ++shown) {
     g_time_val_add(&time, std::max(1, gdk_pixbuf_animation_iter_get_delay_time(iter.get())) * 1000);
     gdk_pixbuf_animation_iter_advance(iter.get(), &time);
-    ++shown;
   }
   G_GNUC_END_IGNORE_DEPRECATIONS
-  GdkPixbuf* frame = gdk_pixbuf_copy(gdk_pixbuf_animation_iter_get_pixbuf(iter.get()));
+  GdkPixbuf* frame = gdk_pixbuf_animation_iter_get_pixbuf(iter.get());
   if (frame == nullptr || !facts.has_background || !gdk_pixbuf_get_has_alpha(frame)) return frame;
   // Where no image draws (each clipped to the screen), the logical screen's
   // background shows.
   const int width = gdk_pixbuf_get_width(frame), height = gdk_pixbuf_get_height(frame);
   std::vector<bool> drawn(std::size_t(width) * height);
-  for (std::size_t i = 0; i <= shown; ++i) {
+  for (std::size_t i = 0; i < images; ++i) {
     const ImageFacts::GifImage& image = facts.gif_images[i];
     const std::uint32_t right = std::min<std::uint32_t>(width, image.left + image.width);
     const std::uint32_t bottom = std::min<std::uint32_t>(height, image.top + image.height);
@@ -215,6 +222,57 @@ GdkPixbuf* FirstFrame(GdkPixbufAnimation* animation, const ImageFacts& facts) {
     }
   }
   return frame;
+}
+
+// Whether a JPEG's picture data reaches its last block: decoded at an
+// eighth of its size by libjpeg-turbo (the decoder beneath GdkPixbuf), which
+// says when a scan ends early; GdkPixbuf would fill the rest in grey and not
+// say. False with `why` in words.
+bool JpegDataIsWhole(std::span<const std::uint8_t> file, std::string& why) {
+  struct Guard {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    bool cut;
+    char message[JMSG_LENGTH_MAX];
+  };
+  Guard guard{};
+  jpeg_decompress_struct info{};
+  info.err = jpeg_std_error(&guard.manager);
+  guard.manager.error_exit = [](j_common_ptr common) {
+    Guard* self = reinterpret_cast<Guard*>(common->err);
+    (*common->err->format_message)(common, self->message);
+    std::longjmp(self->jump, 1);
+  };
+  guard.manager.emit_message = [](j_common_ptr common, int level) {
+    Guard* self = reinterpret_cast<Guard*>(common->err);
+    const int code = common->err->msg_code;
+    if (level < 0 && (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF || code == JWRN_MUST_RESYNC))
+      self->cut = true;
+  };
+  // Nothing here may need a destructor: a failure comes back by longjmp.
+  if (setjmp(guard.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    why = std::string("the JPEG cannot be decoded: ") + guard.message;
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&info, TRUE);
+  info.scale_num = 1;
+  info.scale_denom = 8;
+  info.dct_method = JDCT_IFAST;
+  info.do_fancy_upsampling = FALSE;
+  info.do_block_smoothing = FALSE;
+  jpeg_start_decompress(&info);
+  JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                             info.output_width * info.output_components, 1);
+  while (info.output_scanline < info.output_height && !guard.cut) {
+    jpeg_read_scanlines(&info, row, 1);
+  }
+  if (!guard.cut) jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  if (guard.cut) why = "truncated: the JPEG's picture data ends before its last block";
+  return !guard.cut;
 }
 
 Rgba RgbaOf(GdkPixbuf* pixbuf) {
@@ -327,10 +385,11 @@ bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image
   const int scale = facts.format == ImageFormat::kJpeg ? JpegScale(facts, fit) : 1;
   Loading loading{static_cast<int>((facts.width + scale - 1) / scale),
                   static_cast<int>((facts.height + scale - 1) / scale)};
-  const std::int64_t decoded = std::int64_t{loading.width} * loading.height;
-  if (facts.width > INT32_MAX || facts.height > INT32_MAX || decoded > kMaxPixels) {
-    why = "too large: " + std::to_string(facts.width) + " x " + std::to_string(facts.height) +
-          " pixels, more than the " + std::to_string(kMaxPixels) + " it decodes";
+  const std::uint64_t decoded =
+      static_cast<std::uint64_t>(loading.width) * static_cast<std::uint64_t>(loading.height);
+  if (facts.width > INT32_MAX || facts.height > INT32_MAX ||
+      !WithinDecodeBudget(facts.width, facts.height, decoded, file.size(), why)) {
+    if (why.empty()) why = "too large";
     return false;
   }
   if (fit == nullptr && (facts.width > kMaxSide || facts.height > kMaxSide)) {
@@ -355,11 +414,20 @@ bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image
                      }),
                      &loading);
   }
+  if (facts.format == ImageFormat::kJpeg && !JpegDataIsWhole(file, why)) return false;
+  // A GIF's decoder is given its first frame alone, closed by a trailer: the
+  // images after it are never decoded.
+  std::span<const std::uint8_t> given = file;
+  static constexpr std::uint8_t kGifTrailer = 0x3B;
+  if (facts.format == ImageFormat::kGif) given = file.first(facts.gif_first_frame_end);
   constexpr std::size_t kChunk = 1 << 16;
   bool written = true;
-  for (std::size_t at = 0; at < file.size() && written; at += kChunk) {
-    written = gdk_pixbuf_loader_write(loader.get(), file.data() + at,
-                                      std::min(kChunk, file.size() - at), &error);
+  for (std::size_t at = 0; at < given.size() && written; at += kChunk) {
+    written = gdk_pixbuf_loader_write(loader.get(), given.data() + at,
+                                      std::min(kChunk, given.size() - at), &error);
+  }
+  if (written && facts.format == ImageFormat::kGif) {
+    written = gdk_pixbuf_loader_write(loader.get(), &kGifTrailer, 1, &error);
   }
   // Closed also after a failed write, which it then only finishes.
   const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
@@ -369,19 +437,23 @@ bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image
     if (error != nullptr) g_error_free(error);
     return false;
   }
-  Owned<GdkPixbuf> decoded_pixbuf;
+  // The decoder's own pixels, held no longer than the loader (and a GIF's
+  // iterator) that own them: no second copy of a large picture.
+  Owned<GdkPixbufAnimationIter> iter;
+  GdkPixbuf* decoded_pixbuf = nullptr;
   GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader.get());
   if (facts.format == ImageFormat::kGif && animation != nullptr) {
-    decoded_pixbuf.reset(FirstFrame(animation, facts));
-  } else if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) {
-    decoded_pixbuf.reset(GDK_PIXBUF(g_object_ref(pixbuf)));
+    decoded_pixbuf = FirstFrame(animation, facts, iter);
+  } else {
+    decoded_pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
   }
-  if (!decoded_pixbuf) {
+  if (decoded_pixbuf == nullptr) {
     why = std::string("the ") + name + " cannot be decoded";
     return false;
   }
-  // Upright, as its EXIF orientation says.
-  Owned<GdkPixbuf> upright(gdk_pixbuf_apply_embedded_orientation(decoded_pixbuf.get()));
+  // Upright, as its EXIF orientation says (the same pixels where it says
+  // nothing).
+  Owned<GdkPixbuf> upright(gdk_pixbuf_apply_embedded_orientation(decoded_pixbuf));
   if (!upright) {
     why = std::string("the ") + name + " cannot be turned upright";
     return false;

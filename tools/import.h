@@ -21,10 +21,9 @@ struct Rgba {
 
 // The graphics screen: what a picture is fitted to unless told otherwise.
 inline constexpr Box kScreenBox = {640, 480};
-// The largest a picture may come in as: rows of at most 65535 pixels, as the
-// converters take them, and at most 2^28 pixels decoded.
+// The largest a picture may come in as unfitted: rows of at most 65535
+// pixels, as the converters take them.
 inline constexpr int kMaxSide = 65535;
-inline constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
 // The size a `width` x `height` picture takes in `box`: scaled down to fit,
 // its shape kept, never scaled up.
