@@ -4,14 +4,26 @@
 // tools (standard input).
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <span>
 
 namespace files {
 
-// Copies everything `pipe` gives into an unnamed temporary file (in TMPDIR,
-// or in memory) and closes `pipe`; the copy's descriptor, at its start, or
-// -1 with errno set. `interrupted` is called when a signal comes while the
-// writer takes its time; it may throw, and the copy is dropped.
-int SpoolPipe(int pipe, const std::function<void()>& interrupted = {});
+struct SpoolLimit {
+  // The most bytes kept; the copy stops at the byte after them.
+  std::uint64_t bytes = UINT64_MAX;
+  // What that byte means: with `cut` null the pipe is refused (EFBIG); else
+  // the copy keeps its first `bytes` and *cut is set.
+  bool* cut = nullptr;
+};
+
+// Copies everything `pipe` gives (after `first`, bytes already taken from
+// it) into an unnamed temporary file (in TMPDIR, or in memory) and closes
+// `pipe`; the copy's descriptor, at its start, or -1 with errno set.
+// `interrupted` is called when a signal comes while the writer takes its
+// time; it may throw, and the copy is dropped.
+int SpoolPipe(int pipe, const std::function<void()>& interrupted = {}, SpoolLimit limit = {},
+              std::span<const std::uint8_t> first = {});
 
 }  // namespace files

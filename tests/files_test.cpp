@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <thread>
+#include <vector>
 
 #include "dos/dos.h"
+#include "dos/spool.h"
 #include "tests/kit/test_support.h"
 
 namespace {
@@ -315,3 +319,53 @@ TEST(Files, AReadStartedEarlyIsTheReadThatFollowsItOrDoneWith) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of a spooled copy, or nothing when the spool refused.
+std::optional<std::vector<std::uint8_t>> Spooled(std::size_t given, files::SpoolLimit limit,
+                                                 std::span<const std::uint8_t> first = {}) {
+  int ends[2];
+  EXPECT_EQ(pipe(ends), 0);
+  std::thread writer([&, write_end = ends[1]] {
+    const std::vector<std::uint8_t> bytes(given, 7);
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t put = write(write_end, bytes.data() + done, bytes.size() - done);
+      if (put <= 0) break;  // the reader stopped: the rest is not wanted
+      done += static_cast<std::size_t>(put);
+    }
+    close(write_end);
+  });
+  const int copy = files::SpoolPipe(ends[0], {}, limit, first);
+  const int error = errno;
+  writer.join();
+  if (copy < 0) {
+    EXPECT_EQ(error, EFBIG);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes(given + first.size() + 1);
+  const ssize_t got = pread(copy, bytes.data(), bytes.size(), 0);
+  close(copy);
+  bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  return bytes;
+}
+
+}  // namespace
+
+// A pipe is kept only up to its limit: one byte more refuses it (or, asked
+// so, cuts the copy there); the bytes already taken from it come first.
+TEST(Spool, APipeIsKeptUpToItsLimitAndNoFurther) {
+  signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::uint8_t> first = {1, 2, 3};
+  EXPECT_EQ(Spooled(1'000'000, {}, first)->size(), 1'000'003u);
+  EXPECT_EQ(Spooled(997, {1000}, first)->size(), 1000u);
+  EXPECT_EQ(Spooled(998, {1000}, first), std::nullopt);
+  EXPECT_EQ(Spooled(50'000'000, {1 << 20}), std::nullopt);
+  bool cut = false;
+  const auto kept = Spooled(50'000'000, {1 << 20, &cut}, first);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(kept->size(), std::size_t{1} << 20);
+  EXPECT_EQ((*kept)[0], 1);
+  EXPECT_EQ((*kept)[3], 7);
+}

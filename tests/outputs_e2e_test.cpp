@@ -159,11 +159,33 @@ TEST(Outputs, AnOldOutputKeepsItsModeOwnerAclAndAttributes) {
     EXPECT_EQ(shop.Leftovers(writer.output), std::vector<std::string>{});
     fs::remove(output);
   }
+  if (geteuid() != 0) GTEST_SKIP() << "an ordinary user's set-ID bits need another user";
+  // An ordinary user's write clears a file's set-user-ID and set-group-ID
+  // bits; they are given back, whether the file is replaced (the user may
+  // change the folder) or written in place (the user may not).
+  for (const uid_t folder_owner : {kUser, uid_t{0}}) {
+    ASSERT_EQ(chown(shop.folder.path().c_str(), folder_owner, folder_owner), 0);
+    for (std::size_t i = 0; i < Writers().size(); ++i) {
+      const Writer& writer = Writers()[i];
+      SCOPED_TRACE(writer.name + (folder_owner == kUser ? " replaced" : " in place"));
+      const fs::path output = shop.Path(writer.output);
+      WriteFile(output, Bytes(1000, 0xEE));
+      ASSERT_EQ(chown(output.c_str(), kUser, kUser), 0);
+      ASSERT_EQ(chmod(output.c_str(), 06755), 0);
+      ASSERT_EQ(shop.RunAs(kUser, writer.command), 0);
+      EXPECT_EQ(ReadFile(output), shop.expected[i]);
+      struct stat after {};
+      stat(output.c_str(), &after);
+      EXPECT_EQ(after.st_mode & 07777, 06755u);
+      fs::remove(output);
+    }
+  }
+  ASSERT_EQ(chown(shop.folder.path().c_str(), 0, 0), 0);
 }
 
-// The link stays a link and its target gets the bytes, through the kernel:
-// where the shell's ">" may not follow it (another user's link in a sticky
-// folder, with the system's guard on), neither may the program.
+// The link stays a link and its target gets the bytes, through the kernel.
+// Another user's link in a sticky folder is refused as the kernel's guard
+// refuses it, whether or not this machine has the guard on.
 TEST(Outputs, ASymlinkIsWrittenThroughAsTheShellWritesIt) {
   const Workshop shop;
   fs::create_directory(shop.Path("real"));
@@ -200,19 +222,26 @@ TEST(Outputs, ASymlinkIsWrittenThroughAsTheShellWritesIt) {
     ASSERT_EQ(
         shop.RunAs(kOtherUser, "ln -s '" + (home / "precious.txt").string() + "' " + writer.output),
         0);
-    const bool shell_follows = shop.RunAs(kUser, "true > " + writer.output) == 0;
-    WriteFile(home / "precious.txt", precious);
     const int status = shop.RunAs(kUser, writer.command);
     EXPECT_TRUE(fs::is_symlink(shop.Path(writer.output)));
-    if (shell_follows) {
-      EXPECT_EQ(status, 0);
-      EXPECT_EQ(ReadFile(home / "precious.txt"), shop.expected[i]);
-    } else {
-      EXPECT_EQ(status, writer.name == "RASTRON1" || writer.name == "PERELIVA" ? 5 : 1);
-      EXPECT_EQ(ReadFile(home / "precious.txt"), precious);
-    }
+    EXPECT_EQ(status, writer.name == "RASTRON1" || writer.name == "PERELIVA" ? 5 : 1);
+    EXPECT_EQ(ReadFile(home / "precious.txt"), precious);
     fs::remove(shop.Path(writer.output));
   }
+  // The user's own link there, or the folder owner's, is followed.
+  WriteFile(home / "precious.txt", precious);
+  ASSERT_EQ(shop.RunAs(kUser, "ln -s '" + (home / "precious.txt").string() + "' out.png"), 0);
+  EXPECT_EQ(shop.RunAs(kUser, "./bmn2png PIC.BMX out.png"), 0);
+  EXPECT_EQ(ReadFile(home / "precious.txt"), shop.expected[2]);
+  fs::remove(shop.Path("out.png"));
+  // A patcher's save is written as an output: not through such a link.
+  WriteFile(home / "precious.txt", precious);
+  ASSERT_EQ(shop.RunAs(kOtherUser, "ln -s '" + (home / "precious.txt").string() + "' KB2.DAT"), 0);
+  fs::copy_file(e2e::BinPath("KB2PATCH"), shop.Path("KB2PATCH"));
+  EXPECT_EQ(shop.RunAs(kUser, "printf 1 | ./KB2PATCH"), 5);
+  EXPECT_EQ(ReadFile(home / "precious.txt"), precious);
+  fs::remove(shop.Path("KB2.DAT"));
+  fs::remove(shop.Path("KB2PATCH"));
 
   // A link to a file the user may not write: refused by the kernel, the
   // file untouched.

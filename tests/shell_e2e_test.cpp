@@ -397,6 +397,71 @@ TEST(Img2bmn, RoundTripsThroughBmn2pngAndRefusesWhatIsNoImage) {
   EXPECT_EQ(Shell(folder.path(), "img2bmn --version").out.rfind("img2bmn ", 0), 0u);
 }
 
+// The user's second step: a round trip back, the same command again. A name
+// a tool chose itself replaces nothing unless --force says so; a name the
+// user gave is replaced as asked; the input is never the output, under any
+// name; a pipe of anything but a picture is refused by its first bytes.
+TEST(Tools, AChosenNameReplacesNothingAndTheInputIsNeverTheOutput) {
+  TempFolder folder;
+  WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());
+  ASSERT_EQ(Shell(folder.path(), "bmn2png --crop PIC.BMX desert.png").status, 0);
+  ASSERT_EQ(Shell(folder.path(), "bmn2png PIC.BMX screen.png && rm PIC.BMX").status, 0);
+  const Bytes original = ReadFile(folder.path() / "desert.png");
+  const Bytes screen = ReadFile(folder.path() / "screen.png");
+  const Bytes picture = fixtures::PictureFile();
+  const Bytes mine = {'m', 'i', 'n', 'e'};
+  // Each run starts from desert.png, the user's original, and desert.BMX,
+  // the picture brought in from it; `setup` changes that first.
+  const struct {
+    const char* setup;
+    const char* command;
+    int status;
+    const char* err;  // a part of standard error
+    const char* file;
+    const Bytes* holds;  // what `file` holds after the run
+  } runs[] = {
+      {"", "bmn2png desert.BMX", 1,
+       "bmn2png: desert.png: already exists, and its name was not given: --force (-f) replaces "
+       "it",
+       "desert.png", &original},
+      {"printf mine > desert.BMX", "img2bmn desert.png", 1, "img2bmn: desert.BMX: already exists",
+       "desert.BMX", &mine},
+      {"rm desert.BMX; ln -s nowhere desert.BMX", "img2bmn desert.png", 1,
+       "desert.BMX: already exists", "desert.png", &original},
+      {"printf mine > desert.BMX", "img2bmn --force desert.png", 0, "", "desert.BMX", &picture},
+      {"printf mine > desert.BMX", "img2bmn -o desert.BMX desert.png", 0, "", "desert.BMX",
+       &picture},
+      {"", "bmn2png -f desert.BMX", 0, "", "desert.png", &screen},
+      {"", "img2bmn -o desert.png desert.png", 1, "img2bmn: desert.png: is the image being read",
+       "desert.png", &original},
+      {"", "bmn2png desert.BMX desert.BMX", 1, "bmn2png: desert.BMX: is the picture being read",
+       "desert.BMX", &picture},
+      {"ln desert.BMX hard.BMX", "bmn2png --bmp -o hard.BMX desert.BMX", 1,
+       "hard.BMX: is the picture being read", "desert.BMX", &picture},
+      {"ln -s desert.png link.png", "img2bmn -f -o link.png - < desert.png", 1,
+       "link.png: is the image being read", "desert.png", &original},
+      {"", "head -c 50000000 /dev/zero | img2bmn -", 1, "img2bmn: -: not a picture img2bmn reads",
+       "desert.BMX", &picture},
+      {"", "cat /dev/zero | img2bmn -o out.BMN -", 1, "not a picture img2bmn reads", "desert.BMX",
+       &picture},
+      {"", "printf 'II*\\0' | img2bmn -", 1, "a picture in TIFF", "desert.BMX", &picture},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.command);
+    for (const char* name : {"desert.BMX", "hard.BMX", "link.png"}) {
+      std::filesystem::remove(folder.path() / name);
+    }
+    WriteFile(folder.path() / "desert.png", original);
+    WriteFile(folder.path() / "desert.BMX", picture);
+    ASSERT_EQ(Shell(folder.path(), run.setup).status, 0);
+    const ShellRun done = Shell(folder.path(), run.command, 10s);
+    EXPECT_EQ(done.status, run.status) << done.err;
+    EXPECT_NE(done.err.find(run.err), std::string::npos) << done.err;
+    EXPECT_EQ(ReadFile(folder.path() / run.file), *run.holds) << run.file;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.BMN"));
+}
+
 // The two tools take options the GNU way and read pipes both ways; a
 // thumbnail of a dithered picture averages it.
 TEST(Tools, OptionsTheGnuWayPipesAndAveragedThumbnails) {

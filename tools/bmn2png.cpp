@@ -35,10 +35,12 @@ constexpr char kUsage[] =
     "                      pixel the average of what it covers, in true colour (a BMP keeps\n"
     "                      its 16 colours, each pixel the one nearest its centre)\n"
     "  -o, --output=FILE   the file to write, as OUTPUT; - is standard output\n"
+    "  -f, --force         replace a file under the name bmn2png chooses itself\n"
     "      --help          this text\n"
     "      --version       the version\n"
     "\n"
-    "OUTPUT defaults to the picture's name with .png (or .bmp); - is standard output.\n";
+    "OUTPUT defaults to the picture's name with .png (or .bmp), and a file already under\n"
+    "that name is then left alone unless --force is given; - is standard output.\n";
 
 int Fail(const std::string& what, const std::string& why) {
   std::fprintf(stderr, "%s: %s: %s\n", kProgram, what.c_str(), why.c_str());
@@ -66,11 +68,16 @@ viewer::ReadAt ReaderOf(int descriptor, int& error) {
   };
 }
 
-// The picture as far as a screen shows it: its first 480 rows, each at most
+// The most a screen shows of a picture: its first 480 rows, each at most
 // 2 + 65535 bytes.
+constexpr std::uint64_t kScreenBytes = 480 * (2 + 65535);
+// The most a picture whose BMP fits the format's 4 GB holds: a byte for
+// each of its 2^33 pixels at most, with row headers to spare.
+constexpr std::uint64_t kMostBmpInput = std::uint64_t{9} << 30;
+
+// The picture as far as a screen shows it.
 bool ReadScreenful(int descriptor, std::uint64_t size, std::vector<std::uint8_t>& file,
                    std::string& why) {
-  constexpr std::uint64_t kScreenBytes = 480 * (2 + 65535);
   file.resize(static_cast<std::size_t>(std::min(size, kScreenBytes)));
   int error = 0;
   file.resize(ReaderOf(descriptor, error)(0, file));
@@ -81,7 +88,7 @@ bool ReadScreenful(int descriptor, std::uint64_t size, std::vector<std::uint8_t>
 // --bmp: every row, read twice (measured, then written as it is read), so
 // that a picture of any size takes little memory.
 int WriteBmpOf(const std::string& input, int descriptor, std::uint64_t size, viewer::Box fit,
-               const std::string& output) {
+               const std::string& output, files::Existing existing) {
   int error = 0;
   const viewer::ReadAt read = ReaderOf(descriptor, error);
   const viewer::PictureShape shape = viewer::MeasurePicture(size, read);
@@ -93,16 +100,9 @@ int WriteBmpOf(const std::string& input, int descriptor, std::uint64_t size, vie
                            std::to_string(fitted.height) +
                            " pixels would pass the format's 4 GB limit");
   }
-  // Written in place, the output would be the picture being read.
-  struct stat in {
-  }, out{};
-  if (fstat(descriptor, &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-      in.st_ino == out.st_ino) {
-    return Fail(output, "is the picture being read");
-  }
   viewer::ToolOutput file;
   std::string why;
-  if (!file.Open(output, why)) return Fail(output, why);
+  if (!file.Open(output, why, existing)) return Fail(output, why);
   bool written = true;
   const bool complete = viewer::WriteBmp(
       size, read, shape, fit,
@@ -120,18 +120,15 @@ int main(int argc, char** argv) {
   argv[0] = const_cast<char*>(kProgram);  // getopt's messages name the program so
   enum { kHelp = 256, kVersion };
   static const option kOptions[] = {
-      {"crop", no_argument, nullptr, 'c'},
-      {"bmp", no_argument, nullptr, 'b'},
-      {"size", required_argument, nullptr, 's'},
-      {"output", required_argument, nullptr, 'o'},
-      {"help", no_argument, nullptr, kHelp},
-      {"version", no_argument, nullptr, kVersion},
-      {nullptr, 0, nullptr, 0},
+      {"crop", no_argument, nullptr, 'c'},         {"bmp", no_argument, nullptr, 'b'},
+      {"size", required_argument, nullptr, 's'},   {"output", required_argument, nullptr, 'o'},
+      {"force", no_argument, nullptr, 'f'},        {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
   };
-  bool crop = false, bmp = false;
+  bool crop = false, bmp = false, force = false;
   viewer::Box size;  // 0 x 0: as it is
   std::string output;
-  for (int option; (option = getopt_long(argc, argv, "cbs:o:", kOptions, nullptr)) != -1;) {
+  for (int option; (option = getopt_long(argc, argv, "cbs:o:f", kOptions, nullptr)) != -1;) {
     switch (option) {
       case 'c':
         crop = true;
@@ -147,6 +144,9 @@ int main(int argc, char** argv) {
         break;
       case 'o':
         output = optarg;
+        break;
+      case 'f':
+        force = true;
         break;
       case kHelp:
         std::fputs(kUsage, stdout);
@@ -166,13 +166,27 @@ int main(int argc, char** argv) {
   }
   const std::string input = argv[optind];
   if (operands == 2) output = argv[optind + 1];
-  if (output.empty()) output = input == "-" ? "-" : DefaultOutput(input, bmp);
+  // A name bmn2png chose replaces nothing unless told: it may be the
+  // picture the user brought in (a round trip back to PNG).
+  const bool chosen = output.empty();
+  if (chosen) output = input == "-" ? "-" : DefaultOutput(input, bmp);
+  const auto existing = chosen && !force ? files::Existing::kRefuse : files::Existing::kReplace;
   std::string why;
   std::uint64_t file_size = 0;
-  const int descriptor = viewer::OpenInput(input, file_size, why);
+  // A pipe is kept only as far as it is read: a screenful, or for a BMP
+  // every row of the largest picture whose BMP the format holds.
+  viewer::InputRules rules;
+  rules.limit = bmp ? kMostBmpInput : kScreenBytes;
+  rules.cut_at_limit = !bmp;
+  viewer::FileId input_id;
+  const int descriptor = viewer::OpenInput(input, file_size, why, rules, &input_id);
   if (descriptor < 0) return Fail(input, why);
+  if (viewer::IsInput(input_id, output)) {
+    close(descriptor);
+    return Fail(output, "is the picture being read");
+  }
   if (bmp) {
-    const int status = WriteBmpOf(input, descriptor, file_size, size, output);
+    const int status = WriteBmpOf(input, descriptor, file_size, size, output, existing);
     close(descriptor);
     return status;
   }
@@ -189,6 +203,6 @@ int main(int argc, char** argv) {
   const auto bytes = size.width > 0 ? viewer::EncodePng(viewer::AverageInto(pixels, size))
                                     : viewer::EncodePng(pixels);
   if (bytes.empty()) return Fail(input, "the picture could not be encoded");
-  if (!viewer::WriteOutput(output, bytes, why)) return Fail(output, why);
+  if (!viewer::WriteOutput(output, bytes, why, existing)) return Fail(output, why);
   return 0;
 }

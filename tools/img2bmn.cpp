@@ -26,6 +26,7 @@ constexpr char kUsage[] =
     "over black.\n"
     "\n"
     "  -o, --output=FILE   the file to write; - is standard output\n"
+    "  -f, --force         replace a file under the name img2bmn chooses itself\n"
     "  -d, --dither        spread each pixel's colour error to its neighbours, for\n"
     "                      photographs and gradients\n"
     "  -s, --size=WxH      fit into W x H pixels instead of the screen (N: N x N)\n"
@@ -35,8 +36,9 @@ constexpr char kUsage[] =
     "\n"
     "OUTPUT defaults to the image's name with .BMX for 256 x 400, .BMF for 384 x 120 and\n"
     ".BMN for any other size (standard output for an IMAGE of -); the name written is\n"
-    "printed on standard output. A picture file of more than 1 GiB, or of more than\n"
-    "268435456 pixels to decode, is refused.\n";
+    "printed on standard output. A file already under that name is left alone, unless\n"
+    "--force is given; a file named with -o is replaced. A picture file of more than\n"
+    "1 GiB, or of more pixels to decode than it holds data for, is refused.\n";
 
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
 
@@ -60,21 +62,21 @@ int main(int argc, char** argv) {
   argv[0] = const_cast<char*>(kProgram);  // getopt's messages name the program so
   enum { kHelp = 256, kVersion };
   static const option kOptions[] = {
-      {"output", required_argument, nullptr, 'o'},
-      {"dither", no_argument, nullptr, 'd'},
-      {"size", required_argument, nullptr, 's'},
-      {"keep-size", no_argument, nullptr, 'k'},
-      {"help", no_argument, nullptr, kHelp},
-      {"version", no_argument, nullptr, kVersion},
-      {nullptr, 0, nullptr, 0},
+      {"output", required_argument, nullptr, 'o'}, {"force", no_argument, nullptr, 'f'},
+      {"dither", no_argument, nullptr, 'd'},       {"size", required_argument, nullptr, 's'},
+      {"keep-size", no_argument, nullptr, 'k'},    {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
   };
-  bool dither = false, keep_size = false;
+  bool dither = false, keep_size = false, force = false;
   viewer::Box box = viewer::kScreenBox;
   std::string output;
-  for (int option; (option = getopt_long(argc, argv, "o:ds:k", kOptions, nullptr)) != -1;) {
+  for (int option; (option = getopt_long(argc, argv, "o:fds:k", kOptions, nullptr)) != -1;) {
     switch (option) {
       case 'o':
         output = optarg;
+        break;
+      case 'f':
+        force = true;
         break;
       case 'd':
         dither = true;
@@ -106,13 +108,28 @@ int main(int argc, char** argv) {
   const std::string input = argv[optind];
   std::vector<std::uint8_t> file;
   std::string why;
-  if (!viewer::ReadInput(input, kMaxFileBytes, file, why)) return Fail(input, why);
+  // A pipe of anything but a picture is refused by its first bytes, before
+  // any of it is kept.
+  viewer::InputRules rules;
+  rules.limit = kMaxFileBytes;
+  rules.judged = viewer::kSignatureBytes;
+  rules.judge = [](std::span<const std::uint8_t> first, std::string& refusal) {
+    viewer::ImageFormat format;
+    return viewer::RecogniseImage(first, format, refusal);
+  };
+  viewer::FileId input_id;
+  if (!viewer::ReadInput(input, rules, file, why, &input_id)) return Fail(input, why);
   viewer::Rgba image;
   if (!viewer::DecodeImage(file, keep_size ? nullptr : &box, image, why)) return Fail(input, why);
   const auto colours = viewer::ScreenColours(image, dither);
   const auto bytes = viewer::EncodeRows(colours, image.width, image.height);
-  if (output.empty()) output = input == "-" ? "-" : DefaultOutput(input, image.width, image.height);
-  if (!viewer::WriteOutput(output, bytes, why)) return Fail(output, why);
+  // A name img2bmn chose replaces nothing unless told: it may be the user's
+  // own older picture.
+  const bool chosen = output.empty();
+  if (chosen) output = input == "-" ? "-" : DefaultOutput(input, image.width, image.height);
+  if (viewer::IsInput(input_id, output)) return Fail(output, "is the image being read");
+  const auto existing = chosen && !force ? files::Existing::kRefuse : files::Existing::kReplace;
+  if (!viewer::WriteOutput(output, bytes, why, existing)) return Fail(output, why);
   if (output != "-") std::printf("%s\n", output.c_str());
   return 0;
 }

@@ -22,14 +22,19 @@ std::string StemOf(const std::string& name) {
              : name;
 }
 
-bool ToolOutput::Open(const std::string& name, std::string& why) {
+bool ToolOutput::Open(const std::string& name, std::string& why, files::Existing existing) {
   if (name == "-") {
     descriptor_ = STDOUT_FILENO;
     return true;
   }
   // Write-only: a FIFO's writer waits for its reader, as with the shell's ">".
-  if (const int error = file_.Open(name, O_WRONLY)) {
-    why = std::strerror(error);
+  if (const int error = file_.Open(name, O_WRONLY, {}, existing)) {
+    why = error == EEXIST && existing == files::Existing::kRefuse
+              ? "already exists, and its name was not given: --force (-f) replaces it, "
+                "--output (-o) writes another"
+          : error == EACCES && files::CheckLinkInStickyFolder(name) == EACCES
+              ? "another user's link in a folder open to all, which is not written through"
+              : std::strerror(error);
     return false;
   }
   descriptor_ = file_.descriptor();
@@ -60,12 +65,39 @@ bool ToolOutput::Finish(std::string& why) {
   return true;
 }
 
-bool WriteOutput(const std::string& name, std::span<const std::uint8_t> bytes, std::string& why) {
+bool WriteOutput(const std::string& name, std::span<const std::uint8_t> bytes, std::string& why,
+                 files::Existing existing) {
   ToolOutput output;
-  return output.Open(name, why) && output.Write(bytes, why) && output.Finish(why);
+  return output.Open(name, why, existing) && output.Write(bytes, why) && output.Finish(why);
 }
 
-int OpenInput(const std::string& name, std::uint64_t& size, std::string& why) {
+bool IsInput(const FileId& input, const std::string& output) {
+  struct stat info {};
+  return input.named && output != "-" && stat(output.c_str(), &info) == 0 &&
+         info.st_dev == input.device && info.st_ino == input.inode;
+}
+
+namespace {
+
+// Up to `count` bytes from the start of a pipe, fewer where it ends first.
+std::vector<std::uint8_t> FirstBytes(int pipe, std::size_t count, int& error) {
+  std::vector<std::uint8_t> bytes(count);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = read(pipe, bytes.data() + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+}  // namespace
+
+int OpenInput(const std::string& name, std::uint64_t& size, std::string& why,
+              const InputRules& rules, FileId* id) {
   int descriptor =
       name == "-" ? dup(STDIN_FILENO) : open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) {
@@ -79,31 +111,49 @@ int OpenInput(const std::string& name, std::uint64_t& size, std::string& why) {
     close(descriptor);
     return -1;
   }
+  if (id != nullptr) *id = {info.st_dev, info.st_ino, S_ISREG(info.st_mode)};
+  const auto too_large = [&] {
+    why = "too large: more than the " + std::to_string(rules.limit) + " bytes it reads";
+  };
   if (!S_ISREG(info.st_mode)) {
     // Opened without waiting for a writer; the copy waits for its bytes.
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-    descriptor = files::SpoolPipe(descriptor);
+    // Judged by its first bytes before anything is kept.
+    int error = 0;
+    const std::vector<std::uint8_t> first = FirstBytes(descriptor, rules.judged, error);
+    if (error != 0 || (rules.judge && !rules.judge(first, why))) {
+      if (error != 0) why = std::strerror(error);
+      close(descriptor);
+      return -1;
+    }
+    bool cut = false;
+    descriptor =
+        files::SpoolPipe(descriptor, {}, {rules.limit, rules.cut_at_limit ? &cut : nullptr}, first);
     if (descriptor < 0 || fstat(descriptor, &info) != 0) {
-      why = std::strerror(errno);
+      if (errno == EFBIG) {
+        too_large();
+      } else {
+        why = std::strerror(errno);
+      }
       if (descriptor >= 0) close(descriptor);
       return -1;
     }
   }
   size = static_cast<std::uint64_t>(info.st_size);
+  if (size > rules.limit && !rules.cut_at_limit) {
+    why = "too large: " + std::to_string(size) + " bytes, more than the " +
+          std::to_string(rules.limit) + " it reads";
+    close(descriptor);
+    return -1;
+  }
   return descriptor;
 }
 
-bool ReadInput(const std::string& name, std::uint64_t limit, std::vector<std::uint8_t>& bytes,
-               std::string& why) {
+bool ReadInput(const std::string& name, const InputRules& rules, std::vector<std::uint8_t>& bytes,
+               std::string& why, FileId* id) {
   std::uint64_t size = 0;
-  const int descriptor = OpenInput(name, size, why);
+  const int descriptor = OpenInput(name, size, why, rules, id);
   if (descriptor < 0) return false;
-  if (size > limit) {
-    why = "too large: " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
-          " it reads";
-    close(descriptor);
-    return false;
-  }
   bytes.resize(static_cast<std::size_t>(size));
   std::size_t done = 0;
   while (done < bytes.size()) {
