@@ -415,6 +415,21 @@ TEST(Dsgpatch, Choices) {
   }
 }
 
+// The screen's wrap is the screen's: a file gets the program's own lines,
+// the 80-character menu line whole, with no empty row after it.
+TEST(Dsgpatch, AFileGetsTheProgramsOwnLines) {
+  TempFolder folder;
+  for (const SaveFile& save : DoomSaves()) WriteFile(folder.path() / save.name, Bytes(240, 1));
+  ASSERT_EQ(e2e::Shell(folder.path(), "printf '3\\n9\\n' | DSGPATCH > log").status, 0);
+  const Bytes log = ReadFile(folder.path() / "log");
+  const std::string text(log.begin(), log.end());
+  const std::string menu =
+      "\n  1 - РЕСУРС      2 - СЛАБЫЙ РЕСУРС(для прохождения сундуков-чумаданов-рюбзаков)\n"
+      "  3 - 1+УЛУЧШЕННЫЙ БИОРЕСУРС(когда прога хамит)\n";
+  EXPECT_NE(text.find(menu), std::string::npos) << testing_support::Escaped(text);
+  EXPECT_EQ(text.find("\n\n  3 -"), std::string::npos);
+}
+
 TEST(Dsgpatch, WrongNumbersAtBothQuestionsWholeTranscript) {
   TempFolder folder;
   const Outcome outcome = Session("DSGPATCH", DoomSaves(),

@@ -94,6 +94,37 @@ TEST(Script, TonesAndTotalScaleWithTheFactor) {
   }
 }
 
+// Stopped for 5 s in the middle (Ctrl-Z and fg, SIGSTOP, a loaded machine),
+// the show resumes where it stopped: every tone after the stall comes 5 s
+// later, each picture is shown for its whole wait, the show is 5 s longer.
+TEST(Kolobrod, AStallDelaysTheShowAndSkipsNothing) {
+  testing_support::TempFolder folder;
+  testing_support::WriteDriverFile(folder.path());
+  constexpr std::int64_t kStallAt = 20'000'000, kStall = 5'000'000, kKey = 80'000'000;
+  host::ScriptedHost plain, stalled;
+  stalled.Stall(kStallAt, kStall);
+  for (host::ScriptedHost* host : {&plain, &stalled}) {
+    host->RecordScreens();
+    host->Type("x", kKey);  // long after the show
+    ASSERT_EQ(RunCalibrated(*host, 1.001, player::Kolobrod), 0);
+  }
+  const auto later = [&](std::int64_t at) { return at < kStallAt ? at : at + kStall; };
+  ASSERT_EQ(stalled.tones().size(), plain.tones().size());
+  for (std::size_t i = 0; i < plain.tones().size(); ++i) {
+    if (plain.tones()[i].micros >= kKey) break;  // the key's own beep
+    EXPECT_EQ(stalled.tones()[i].micros, later(plain.tones()[i].micros)) << "tone change " << i;
+  }
+  // Every screen, in order, as long as it was, but the one the stall fell in.
+  const auto& shown = plain.screen_record();
+  const auto& late = stalled.screen_record();
+  ASSERT_GT(shown.size(), 50u);
+  ASSERT_EQ(late.size(), shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_TRUE(late[i].screen == shown[i].screen) << "screen " << i;
+    EXPECT_EQ(late[i].micros, later(shown[i].micros)) << "screen " << i;
+  }
+}
+
 TEST(Kolobrod, KeysDuringTheShowAreDroppedAndTheKeyThatEndsItIsTaken) {
   testing_support::TempFolder folder;
   testing_support::WriteDriverFile(folder.path());

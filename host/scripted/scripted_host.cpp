@@ -75,6 +75,10 @@ void ScriptedHost::WaitUntil(std::int64_t deadline, Input& input, bool wake_on_i
   } else if (deadline != INT64_MAX) {
     now_ = std::max(now_, deadline);
   }
+  if (now_ >= stall_at_) {
+    now_ += stall_length_;
+    stall_at_ = INT64_MAX;
+  }
 }
 
 TimeOfDay ScriptedHost::LocalTime() {

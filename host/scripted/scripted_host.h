@@ -36,6 +36,12 @@ class ScriptedHost final : public Host {
     termination_micros_ = at_micros;
   }
   void SetConsoleBroken(bool broken) { console_broken_ = broken; }
+  // The program is stopped for `length_micros` (a SIGSTOP, a loaded
+  // machine) in the first wait that reaches `at_micros`: it wakes that late.
+  void Stall(std::int64_t at_micros, std::int64_t length_micros) {
+    stall_at_ = at_micros;
+    stall_length_ = length_micros;
+  }
   // Console text goes to a file rather than a screen.
   void SetConsoleIsFile(bool file) { console_is_file_ = file; }
   // Keeps every screen shown, with its moment (screen_record).
@@ -96,6 +102,7 @@ class ScriptedHost final : public Host {
   bool display_open_ = false;
   bool console_broken_ = false;
   bool console_is_file_ = false;
+  std::int64_t stall_at_ = INT64_MAX, stall_length_ = 0;
   std::string console_;
   std::vector<ToneChange> tones_;
   Screen shown_{};
