@@ -20,8 +20,9 @@ constexpr int kFreePolls = 64;
 constexpr int kPollsBeforeSleeping = 200;
 constexpr int kPollsBeforeGivingUp = 2000;
 constexpr std::int64_t kPollPauseMicros = 1000;
-// The most of one wait's lateness that the next wait makes up for: a timer's
-// few milliseconds (a browser holds a nested timer 4 ms), never a stall.
+// The most lateness the next wait makes up for: a timer's few milliseconds
+// (a browser holds a nested timer 4 ms). A wait that woke later than that
+// was stalled, and nothing of it is made up.
 constexpr std::int64_t kMostLatenessCarried = 10'000;
 
 }  // namespace
@@ -318,9 +319,12 @@ void WaitMs(unsigned milliseconds) {
   // A timer's lateness is made up for; a stall (the program stopped, a
   // loaded machine) is not: the show resumes where it stopped, each picture
   // shown for its whole wait.
+  const std::int64_t late = std::max<std::int64_t>(0, runtime.host.Now() - deadline);
   runtime.wait_lateness =
-      std::min(kMostLatenessCarried, std::max<std::int64_t>(0, runtime.wait_lateness - carried) +
-                                         std::max<std::int64_t>(0, runtime.host.Now() - deadline));
+      late > kMostLatenessCarried
+          ? 0
+          : std::min(kMostLatenessCarried,
+                     std::max<std::int64_t>(0, runtime.wait_lateness - carried) + late);
   detail::CheckTermination();  // also with interrupts masked: the system asked
 }
 
