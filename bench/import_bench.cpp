@@ -1,7 +1,10 @@
 // img2bmn on large and hostile files: the time and memory it takes, from
 // the outside. A 22500 x 33300 JPEG (written here with libjpeg, row by row)
 // comes in fitted within about 10 s and 1 GB; a 4000 x 3000 photograph and
-// its PNG; small files whose headers claim huge sizes are refused at once.
+// its PNG; small files whose headers claim huge sizes, whose data stops
+// inside the picture, or that hold thousands of scans or frames, are
+// refused within a fraction of a second; the largest picture a file under
+// 2 MB may hold comes in within the bounds a small file is given.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +20,8 @@
 
 // libjpeg's header needs the C types before it.
 #include <jpeglib.h>
+
+#include "tests/kit/hostile_images.h"
 
 namespace {
 
@@ -111,6 +116,22 @@ int main() {
   bmp.resize(54 + 1024, 0);
   bmp.insert(bmp.end(), {0, 1});
   WriteBytes(folder / "claims.bmp", bmp);
+  using namespace testing_support;
+  WriteBytes(folder / "scans.jpg", JpegOfScans(640, 480, 3000));
+  WriteBytes(folder / "many-scans.jpg", JpegOfScans(640, 480, 20000));
+  WriteBytes(folder / "at-once.gif", GifOf(640, 480, 2000, 24, 24, 0));
+  WriteBytes(folder / "frames.gif", GifOf(640, 480, 10000, 12, 12, 10));
+  WriteBytes(folder / "screen.gif", GifOf(16384, 16384, 1, 1, 1, 0));
+  WriteBytes(folder / "rows.png", PngWithRows(16384, 16384, 4));
+  WriteBytes(folder / "rle.bmp", RleBmpWithRows(16384, 16384, 0));
+  WriteBytes(folder / "half.png", PngWithRows(4000, 3000, 1500));
+  WriteBytes(folder / "cut.jpg", JpegCutInsideItsScan(4000, 3000, 0.5));
+  WriteBytes(folder / "cut.gif", GifOf(640, 480, 1, 640, 480, 0, 0.5));
+  // A progressive JPEG of as many coefficients and scans as are decoded.
+  WriteBytes(folder / "progressive.jpg", JpegOfScans(8000, 8000, 100, false));
+  WriteBytes(folder / "progressive-small.jpg", JpegOfScans(4000, 4000, 100, false));
+  // About the most a file under 2 MB may hold: 2^25 + 8 pixels a byte.
+  WriteBytes(folder / "largest.png", PngWithRows(6400, 6400, 6400));
 
   std::printf("%-44s %10s %10s %8s\n", "img2bmn on", "seconds", "peak MB", "status");
   const struct {
@@ -123,10 +144,24 @@ int main() {
       {"claims.gif", "29-byte GIF claiming 65535 x 65535"},
       {"claims.jpg", "29-byte JPEG claiming 16384 x 16384"},
       {"claims.bmp", "1080-byte BMP of 16000 x 16000, run-length"},
+      {"scans.jpg", "640 x 480 progressive JPEG, 3000 scans"},
+      {"many-scans.jpg", "640 x 480 progressive JPEG, 20000 scans"},
+      {"at-once.gif", "GIF of 2000 images shown at once"},
+      {"frames.gif", "GIF of 10000 frames (its first decoded)"},
+      {"screen.gif", "GIF of a 16384^2 screen, a 1 x 1 image"},
+      {"rows.png", "PNG of 16384^2 with data for 4 rows"},
+      {"rle.bmp", "run-length BMP of 16384^2, no runs"},
+      {"half.png", "4000 x 3000 PNG, data for half its rows"},
+      {"cut.jpg", "4000 x 3000 JPEG cut in its scan"},
+      {"cut.gif", "640 x 480 GIF, its data cut and closed"},
+      {"progressive.jpg", "8000 x 8000 progressive JPEG, 100 scans"},
+      {"progressive-small.jpg", "4000 x 4000 progressive JPEG, 100 scans"},
+      {"largest.png", "6400 x 6400 PNG (grey)"},
   };
   for (const auto& f : files) {
     const Run run = Img2bmn(folder, f.file);
-    std::printf("%-44s %10.2f %10ld %8d\n", f.what, run.seconds, run.peak_megabytes, run.status);
+    std::printf("%-44s %10.2f %10ld %8d  %ju bytes\n", f.what, run.seconds, run.peak_megabytes,
+                run.status, static_cast<std::uintmax_t>(fs::file_size(folder / f.file)));
   }
   fs::remove_all(folder);
   return 0;

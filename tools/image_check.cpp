@@ -184,6 +184,15 @@ bool CheckJpeg(const Bytes& file, ImageFacts& facts, std::string& why) {
                                std::to_string(facts.width) + " x " + std::to_string(facts.height) +
                                " pixels");
       }
+      // A progressive JPEG is drawn again after each of its scans, each time
+      // over every block.
+      if (progressive && blocks * scans > kMostJpegBlockPasses) {
+        return Refuse(why, "a progressive JPEG of " + std::to_string(facts.width) + " x " +
+                               std::to_string(facts.height) + " pixels in " +
+                               std::to_string(scans) + " scans, more than img2bmn decodes (" +
+                               std::to_string(kMostJpegBlockPasses / blocks) +
+                               " scans at that size)");
+      }
       // Decoded scan by scan, every coefficient is kept: two bytes each.
       const std::uint64_t kept = progressive || !one_scan_holds_all ? blocks * 64 * 2 : 0;
       if (kept > kMostJpegCoefficientBytes) {
@@ -380,12 +389,16 @@ bool CheckGif(const Bytes& file, ImageFacts& facts, std::string& why) {
     facts.gif_first_frame_images = facts.gif_images.size();
     facts.gif_first_frame_end = at - 1;  // before the trailer
   }
-  if (!WithinBudget(facts, file.size(), why)) return false;
   if (facts.gif_first_frame_images > kMostGifImagesAtOnce) {
     return Refuse(why, "a GIF that draws more than " + std::to_string(kMostGifImagesAtOnce) +
                            " images before it shows one for a while, more than img2bmn takes");
   }
-  return true;
+  // The decoder draws the screen and each image of the first frame.
+  std::uint64_t decoded = std::uint64_t{facts.width} * facts.height;
+  for (std::size_t i = 0; i < facts.gif_first_frame_images; ++i) {
+    decoded += std::uint64_t{facts.gif_images[i].width} * facts.gif_images[i].height;
+  }
+  return WithinDecodeBudget(facts.width, facts.height, decoded, file.size(), why);
 }
 
 // BMP: the file header, the information header and the rows it promises:
@@ -504,10 +517,11 @@ constexpr Other kOthers[] = {
 }  // namespace
 
 std::uint64_t MostPixelsToDecode(std::uint64_t file_bytes) {
-  // 4096 x 4096 whatever the file, and 16 pixels more for each of its bytes:
-  // a photograph or a screenshot holds far more than a byte for 16 pixels.
-  constexpr std::uint64_t kFloor = std::uint64_t{1} << 24;
-  constexpr std::uint64_t kPerByte = 16;
+  // 2^25 (a scanned page at 600 dpi) whatever the file, and 8 pixels more
+  // for each of its bytes: a photograph or a screenshot holds far more than
+  // a byte for 8 pixels.
+  constexpr std::uint64_t kFloor = std::uint64_t{1} << 25;
+  constexpr std::uint64_t kPerByte = 8;
   return std::min<std::uint64_t>(kMaxPixels, kFloor + kPerByte * file_bytes);
 }
 

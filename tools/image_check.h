@@ -20,6 +20,10 @@ inline constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 // The most scans a JPEG may have: a progressive photograph has about ten,
 // and each scan costs the decoder a pass over the whole picture.
 inline constexpr std::uint32_t kMostJpegScans = 100;
+// The most blocks a progressive JPEG may make its decoder draw, its blocks
+// times its scans: it is drawn again after each scan (a progressive photo of
+// 100 million pixels in 10 scans is drawn in about a second).
+inline constexpr std::uint64_t kMostJpegBlockPasses = std::uint64_t{1} << 25;
 // The most a JPEG that is decoded scan by scan (progressive, or one scan for
 // each component) may need to keep every coefficient.
 inline constexpr std::uint64_t kMostJpegCoefficientBytes = std::uint64_t{256} << 20;

@@ -399,6 +399,7 @@ bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image
     return false;
   }
 
+  if (facts.format == ImageFormat::kJpeg && !JpegDataIsWhole(file, why)) return false;
   GError* error = nullptr;
   Owned<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(LoaderType(facts.format), &error));
   if (!loader) {
@@ -414,7 +415,6 @@ bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image
                      }),
                      &loading);
   }
-  if (facts.format == ImageFormat::kJpeg && !JpegDataIsWhole(file, why)) return false;
   // A GIF's decoder is given its first frame alone, closed by a trailer: the
   // images after it are never decoded.
   std::span<const std::uint8_t> given = file;

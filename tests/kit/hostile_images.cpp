@@ -32,8 +32,11 @@ void PngChunk(ImageBytes& out, const char* type, const ImageBytes& data) {
                  crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
-// A baseline or progressive JPEG of noise over a gradient, written by libjpeg.
-ImageBytes Jpeg(int width, int height, bool progressive) {
+// A baseline or progressive JPEG of noise over a gradient (or of gradients
+// alone), written by libjpeg. With `scans` above libjpeg's own ten, a grey
+// one of as many scans (up to 128): the DC, then each AC coefficient on its
+// own, a bit short, then each refined.
+ImageBytes Jpeg(int width, int height, bool progressive, bool noisy = true, int scans = 0) {
   jpeg_compress_struct jpeg{};
   jpeg_error_mgr errors{};
   jpeg.err = jpeg_std_error(&errors);
@@ -41,20 +44,34 @@ ImageBytes Jpeg(int width, int height, bool progressive) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&jpeg, &buffer, &size);
+  const bool grey = scans > 10;
   jpeg.image_width = static_cast<JDIMENSION>(width);
   jpeg.image_height = static_cast<JDIMENSION>(height);
-  jpeg.input_components = 3;
-  jpeg.in_color_space = JCS_RGB;
+  jpeg.input_components = grey ? 1 : 3;
+  jpeg.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&jpeg);
   jpeg_set_quality(&jpeg, 90, TRUE);
-  if (progressive) jpeg_simple_progression(&jpeg);
+  std::vector<jpeg_scan_info> script;
+  if (grey) {
+    script.push_back({1, {0}, 0, 0, 0, 1});
+    for (int k = 1; k < 64; ++k) script.push_back({1, {0}, k, k, 0, 1});
+    script.push_back({1, {0}, 0, 0, 1, 0});
+    for (int k = 1; k < 64; ++k) script.push_back({1, {0}, k, k, 1, 0});
+    script.resize(std::min<std::size_t>(script.size(), static_cast<std::size_t>(scans)));
+    jpeg.scan_info = script.data();
+    jpeg.num_scans = static_cast<int>(script.size());
+  } else if (progressive) {
+    jpeg_simple_progression(&jpeg);
+  }
   jpeg_start_compress(&jpeg, TRUE);
-  std::vector<JSAMPLE> row(std::size_t(width) * 3);
+  std::vector<JSAMPLE> row(std::size_t(width) * jpeg.input_components);
   std::uint32_t noise = 12345;
   while (jpeg.next_scanline < jpeg.image_height) {
-    for (int x = 0; x < width * 3; ++x) {
+    for (std::size_t x = 0; x < row.size(); ++x) {
       noise = noise * 1103515245 + 12345;
-      row[x] = static_cast<JSAMPLE>((x / 3 * 255 / width + (noise >> 24)) / 2);
+      const int across = static_cast<int>(x / jpeg.input_components * 255 / width);
+      row[x] = static_cast<JSAMPLE>(noisy ? (across + (noise >> 24)) / 2
+                                          : (across + x % 3 * 60 + jpeg.next_scanline / 8) % 256);
     }
     JSAMPROW rows[] = {row.data()};
     jpeg_write_scanlines(&jpeg, rows, 1);
@@ -154,8 +171,8 @@ ImageBytes JpegCutInsideItsScan(int width, int height, double kept) {
   return file;
 }
 
-ImageBytes JpegOfScans(int width, int height, int scans) {
-  const ImageBytes file = Jpeg(width, height, true);
+ImageBytes JpegOfScans(int width, int height, int scans, bool noisy) {
+  const ImageBytes file = Jpeg(width, height, true, noisy, scans);
   const std::vector<Scan> own = ScansOf(file);
   const Scan smallest = *std::min_element(own.begin(), own.end(), [](const Scan& a, const Scan& b) {
     return a.end - a.start < b.end - b.start;

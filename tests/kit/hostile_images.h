@@ -19,9 +19,11 @@ ImageBytes PngWithRows(std::uint32_t width, std::uint32_t height, std::uint32_t 
 // 1 of its data) and the end-of-image marker put after it.
 ImageBytes JpegCutInsideItsScan(int width, int height, double kept);
 
-// A progressive JPEG of `width` x `height` with `scans` scans: its own, then
-// its smallest one again and again.
-ImageBytes JpegOfScans(int width, int height, int scans);
+// A progressive JPEG of `width` x `height` (of noise, or of smooth
+// gradients) with `scans` scans: libjpeg's own ten at most, up to 128 of a
+// grey one (each AC coefficient a scan of its own, then refined), then its
+// smallest one again and again.
+ImageBytes JpegOfScans(int width, int height, int scans, bool noisy = true);
 
 // A GIF: a `screen_width` x `screen_height` logical screen with `frames`
 // images of `width` x `height`, each shown for `delay` hundredths, in four
