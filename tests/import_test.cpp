@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -405,6 +406,23 @@ TEST(Import, RowsAreWrittenBottomFirstAsMaximalRuns) {
 
 // Refusals name what is wrong, at once: no decoder sees a file that is not
 // whole, or whose header claims more than is decoded.
+// A file refused, with words that say why.
+struct Refusal {
+  const char* what;
+  Bytes file;
+  const char* words;
+};
+
+void ExpectRefused(std::span<const Refusal> cases) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.what);
+    viewer::Rgba image;
+    std::string why;
+    EXPECT_FALSE(viewer::DecodeImage(c.file, &viewer::kScreenBox, image, why));
+    EXPECT_NE(why.find(c.words), std::string::npos) << why;
+  }
+}
+
 TEST(Import, WhatIsNoImageOrNotWholeIsRefusedInWords) {
   viewer::Pixels tiny{3, 2, {1, 2, 3, 14, 15, 0}};
   const Bytes png = viewer::EncodePng(tiny);
@@ -422,11 +440,7 @@ TEST(Import, WhatIsNoImageOrNotWholeIsRefusedInWords) {
   Bytes lying_jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x40, 0,  0x40, 0,    1,    1,    0x11, 0,
                       0xFF, 0xDA, 0,    8,    1, 1,  0, 0,    63, 0,    0x12, 0x34, 0xFF, 0xD9};
   Bytes bmp = fixtures::BmpFile(20, 10, 2, [](int x, int y) { return (x + y) % 16; });
-  const struct {
-    const char* what;
-    Bytes file;
-    const char* words;
-  } cases[] = {
+  const Refusal cases[] = {
       {"empty", {}, "an empty file"},
       {"text", Bytes(500, 'x'), "not a picture img2bmn reads (PNG, JPEG, GIF or BMP)"},
       {"a TIFF", Bytes{'I', 'I', '*', 0, 8, 0, 0, 0},
@@ -441,13 +455,7 @@ TEST(Import, WhatIsNoImageOrNotWholeIsRefusedInWords) {
       {"a GIF claiming 65535 x 65535", lying_gif, "picture data ends before its last pixel"},
       {"a JPEG claiming 16384 x 16384", lying_jpeg, "far too short for its 16384 x 16384"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    viewer::Rgba image;
-    std::string why;
-    EXPECT_FALSE(viewer::DecodeImage(c.file, &viewer::kScreenBox, image, why));
-    EXPECT_NE(why.find(c.words), std::string::npos) << why;
-  }
+  ExpectRefused(cases);
   // Kept at its own size, a picture wider than a row-RLE row is refused.
   {
     const Bytes wide =
@@ -467,11 +475,7 @@ TEST(Import, WhatIsNoImageOrNotWholeIsRefusedInWords) {
 // memory are import_bench's.
 TEST(Import, DataShortInsideAWholeFileOrClaimingMoreIsRefused) {
   using namespace testing_support;
-  const struct {
-    const char* what;
-    Bytes file;
-    const char* words;
-  } cases[] = {
+  const Refusal cases[] = {
       {"a PNG whose data holds half its rows", PngWithRows(64, 64, 32),
        "truncated: the PNG's picture data ends before its last row"},
       {"a JPEG cut in its scan, its end marker put after", JpegCutInsideItsScan(256, 256, 0.5),
@@ -490,13 +494,7 @@ TEST(Import, DataShortInsideAWholeFileOrClaimingMoreIsRefused) {
       {"a GIF of 2000 images shown at once", GifOf(64, 64, 2000, 8, 8, 0),
        "draws more than 256 images before it shows one"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    viewer::Rgba image;
-    std::string why;
-    EXPECT_FALSE(viewer::DecodeImage(c.file, &viewer::kScreenBox, image, why));
-    EXPECT_NE(why.find(c.words), std::string::npos) << why;
-  }
+  ExpectRefused(cases);
   // The same kinds whole come in: the data reaches the last row, a
   // progressive JPEG of its own few scans, the first of 2000 frames.
   for (const Bytes& whole :
