@@ -3,13 +3,18 @@
 // when each tone changes, how long each wait and each screen update takes,
 // and presses a key once the show is over. Reports how far the show's
 // length is from its nominal 34.7 s plus its drawing time, the tones'
-// moments against the script's, and the CPU time of the whole run.
+// moments against the script's, and the CPU time of the whole run. With
+// --stall the program is stopped (SIGSTOP) for 5 s, 10 s into the show, as
+// Ctrl-Z and fg would: the show is then 5 s longer, no picture skipped.
+#include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "dos/dos.h"
@@ -53,6 +58,10 @@ class WatchingHost final : public host::Host {
     const std::int64_t start = real_.Now();
     real_.WaitUntil(deadline, input, wake_on_input);
     if (InShow()) waiting_ += real_.Now() - start;
+    // A wait that woke far later than asked was stopped meanwhile.
+    if (InShow() && !wake_on_input && real_.Now() - deadline > kStalled) {
+      stalled_ += real_.Now() - deadline;
+    }
   }
   host::TimeOfDay LocalTime() override { return real_.LocalTime(); }
   void Speaker(double hz) override {
@@ -79,22 +88,38 @@ class WatchingHost final : public host::Host {
   std::int64_t waiting() const { return waiting_; }
   std::int64_t showing() const { return showing_; }
   const std::vector<Tone>& tones() const { return tones_; }
+  std::int64_t stalled() const { return stalled_; }
 
  private:
   static constexpr std::int64_t kKeyAfter = 300'000;
+  static constexpr std::int64_t kStalled = 100'000;
   bool InShow() const { return opening_beep_ >= 0 && show_end_ < 0; }
   bool KeyDue() { return !key_given_ && show_end_ >= 0 && real_.Now() >= show_end_ + kKeyAfter; }
 
   host::Host& real_;
   std::int64_t opening_beep_ = -1, show_end_ = -1;
-  std::int64_t waiting_ = 0, showing_ = 0;
+  std::int64_t waiting_ = 0, showing_ = 0, stalled_ = 0;
   bool key_given_ = false;
   std::vector<Tone> tones_;
 };
 
+// Stops this process for `length` seconds, `after` seconds from now, from a
+// process of its own, as a shell's job control would.
+void StallLater(unsigned after, unsigned length) {
+  const pid_t program = getpid();
+  if (fork() != 0) return;
+  sleep(after);
+  kill(program, SIGSTOP);
+  sleep(length);
+  kill(program, SIGCONT);
+  _exit(0);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool stall = argc > 1 && std::string_view(argv[1]) == "--stall";
+  constexpr unsigned kStallSeconds = 5;
   kit::Xvfb xvfb("1024x768x24");
   if (!xvfb.started()) {
     std::fprintf(stderr, "Xvfb did not start\n");
@@ -106,6 +131,7 @@ int main() {
   int code = 0;
   auto real = host::MakeNativeHost();
   WatchingHost watching(*real);
+  if (stall) StallLater(12, kStallSeconds);  // the calibration's second, then 10 s of show
   code = dos::RunProgram(watching, "KOLOBROD", {"KOLOBROD"}, player::Kolobrod);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -114,17 +140,25 @@ int main() {
   const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                      usage.ru_stime.tv_usec / 1e6;
 
-  const std::int64_t nominal = 34'700'000;  // the opening beep's 100 ms and the script's 34.6 s
+  // The opening beep's 100 ms and the script's 34.6 s, and how late the
+  // stall woke the wait it fell in (the stall, less what was still to come
+  // of that wait when it began): the show is that much longer, no less.
+  // The tones after it come that much later too.
+  const std::int64_t nominal = 34'700'000 + watching.stalled();
   const std::int64_t drawing = watching.show_length() - watching.waiting();
   std::printf("KOLOBROD, exit code %d\n", code);
+  if (stall) {
+    std::printf("  stopped for %u s: the wait it fell in woke %.4f s late\n", kStallSeconds,
+                Seconds(watching.stalled()));
+  }
   std::printf("  show, opening beep to last frame's end  %.4f s\n",
               Seconds(watching.show_length()));
-  std::printf("  of which waiting                        %.4f s (nominal 34.7000)\n",
-              Seconds(watching.waiting()));
+  std::printf("  of which waiting                        %.4f s (nominal %.4f)\n",
+              Seconds(watching.waiting()), Seconds(nominal));
   std::printf("  drawing and showing between waits       %.4f s (screen updates %.4f s)\n",
               Seconds(drawing), Seconds(watching.showing()));
-  std::printf("  length - (34.7 s + drawing)              %+.2f ms (target within 5 ms)\n",
-              (watching.show_length() - nominal - drawing) / 1e3);
+  std::printf("  length - (%.1f s + drawing)              %+.2f ms (target within 5 ms)\n",
+              Seconds(nominal), (watching.show_length() - nominal - drawing) / 1e3);
   // The tones against the script's nominal moments (after the opening beep's
   // 100 ms): relative to the frames, that is with the drawing before each
   // taken out, and as they fall on the clock.
