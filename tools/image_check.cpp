@@ -91,7 +91,7 @@ bool CheckPng(const Bytes& file, ImageFacts& facts, std::string& why) {
   bool header = false;
   std::uint32_t bits_per_pixel = 0;
   bool interlaced = false;
-  std::vector<std::span<const std::uint8_t>> data;
+  std::size_t first_data = 0;  // where the first IDAT chunk starts
   std::uint64_t data_bytes = 0;
   for (;;) {
     if (!file.Has(at, 8)) return Truncated(why, "its last PNG chunk is cut off");
@@ -116,7 +116,7 @@ bool CheckPng(const Bytes& file, ImageFacts& facts, std::string& why) {
       interlaced = file.At(at + 20) != 0;
       header = true;
     } else if (file.Starts("IDAT", type)) {
-      data.push_back(file.Part(at + 8, length));
+      if (first_data == 0) first_data = at;
       data_bytes += length;
     } else if (file.Starts("IEND", type)) {
       break;
@@ -137,9 +137,15 @@ bool CheckPng(const Bytes& file, ImageFacts& facts, std::string& why) {
   std::vector<std::uint8_t> sink(1 << 16);
   std::uint64_t inflated = 0;
   int status = Z_OK;
-  for (std::size_t chunk = 0; chunk < data.size() && status == Z_OK && inflated < raw; ++chunk) {
-    stream.next_in = const_cast<Bytef*>(data[chunk].data());
-    stream.avail_in = static_cast<uInt>(data[chunk].size());
+  // The chunks again, whole as the walk found them, from the first IDAT.
+  for (at = first_data; first_data != 0 && status == Z_OK && inflated < raw;) {
+    const std::uint32_t length = file.Big32(at);
+    if (file.Starts("IEND", at + 4)) break;
+    if (file.Starts("IDAT", at + 4)) {
+      const auto data = file.Part(at + 8, length);
+      stream.next_in = const_cast<Bytef*>(data.data());
+      stream.avail_in = static_cast<uInt>(data.size());
+    }
     while (stream.avail_in > 0 && status == Z_OK && inflated < raw) {
       stream.next_out = sink.data();
       stream.avail_out = static_cast<uInt>(sink.size());
@@ -147,6 +153,8 @@ bool CheckPng(const Bytes& file, ImageFacts& facts, std::string& why) {
       inflated += sink.size() - stream.avail_out;
       if (status == Z_BUF_ERROR) status = Z_OK;  // no progress this round: more input
     }
+    stream.avail_in = 0;
+    at += 12 + std::size_t{length};
   }
   inflateEnd(&stream);
   if (inflated >= raw) return true;
@@ -346,6 +354,7 @@ bool CheckGif(const Bytes& file, ImageFacts& facts, std::string& why) {
     }
   };
   std::uint32_t delay = 0;
+  std::size_t images = 0;
   for (;;) {
     if (!file.Has(at, 1)) return Truncated(why, "the GIF ends before its trailer");
     const std::uint8_t block = file.At(at++);
@@ -359,7 +368,9 @@ bool CheckGif(const Bytes& file, ImageFacts& facts, std::string& why) {
       if (!file.Has(at, 9)) return Truncated(why, "the GIF ends inside an image descriptor");
       const ImageFacts::GifImage image{file.Little16(at), file.Little16(at + 2),
                                        file.Little16(at + 4), file.Little16(at + 6), delay};
-      facts.gif_images.push_back(image);
+      ++images;
+      // Only the first frame's images are kept: a file may hold millions.
+      if (facts.gif_first_frame_end == 0) facts.gif_images.push_back(image);
       delay = 0;
       const std::uint8_t image_flags = file.At(at + 8);
       at += 9;
@@ -384,7 +395,7 @@ bool CheckGif(const Bytes& file, ImageFacts& facts, std::string& why) {
       return Refuse(why, "a GIF with a damaged block");
     }
   }
-  if (facts.gif_images.empty()) return Refuse(why, "a GIF without an image");
+  if (images == 0) return Refuse(why, "a GIF without an image");
   if (facts.gif_first_frame_end == 0) {
     facts.gif_first_frame_images = facts.gif_images.size();
     facts.gif_first_frame_end = at - 1;  // before the trailer

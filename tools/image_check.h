@@ -46,9 +46,9 @@ inline constexpr char kImageFormats[] = "PNG, JPEG, GIF or BMP";
 struct ImageFacts {
   ImageFormat format = ImageFormat::kPng;
   std::uint32_t width = 0, height = 0;  // as the header says
-  // A GIF's images in order (their place on the logical screen and their
-  // delay in hundredths of a second), and the logical screen's background
-  // colour where it has one.
+  // A GIF's images in order up to the first shown for a while (their place
+  // on the logical screen and their delay in hundredths of a second), and
+  // the logical screen's background colour where it has one.
   struct GifImage {
     std::uint32_t left, top, width, height;
     std::uint32_t delay;
@@ -56,8 +56,8 @@ struct ImageFacts {
   std::vector<GifImage> gif_images;
   bool has_background = false;
   palette::Rgb background{};
-  // The images of a GIF up to the first shown for a while, and where in the
-  // file that one ends: all a decoder needs to be given.
+  // How many images that first frame draws, and where in the file the last
+  // of them ends: all a decoder needs to be given.
   std::size_t gif_first_frame_images = 0;
   std::size_t gif_first_frame_end = 0;
 };
