@@ -60,8 +60,6 @@ bool IsOpen(const BinFile& file) {
   return file.descriptor >= 0;
 }
 
-void Open(BinFile& file, std::string_view name, int flags);
-
 void Register(BinFile& file) {
   auto& open_files = detail::Current().open_files;
   open_files.push_back(&file);

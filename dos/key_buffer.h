@@ -33,7 +33,6 @@ class KeyBuffer {
   void DropAll() { next_ = input_.keys.size(); }
   std::string_view Unread() const { return std::string_view(input_.keys).substr(next_); }
 
-  bool BreakPressed() const { return input_.break_pressed; }
   // True once Ctrl-Break was pressed; taking it clears it.
   bool TakeBreak() {
     const bool pressed = input_.break_pressed;

@@ -58,8 +58,7 @@ bool ScriptedHost::InputEnded() {
 }
 
 std::optional<std::uint8_t> ScriptedHost::ReadStdinChar() {
-  if (stdin_position_ >= stdin_.size()) return std::nullopt;
-  return static_cast<std::uint8_t>(stdin_[stdin_position_++]);
+  return std::nullopt;  // standard input holds nothing: the keys are typed
 }
 
 void ScriptedHost::WaitUntil(std::int64_t deadline, Input& input, bool wake_on_input) {

@@ -22,14 +22,10 @@ class ScriptedHost final : public Host {
   void Type(std::string_view keys, std::int64_t at_micros = 0);
   // A Ctrl-Break at the virtual time `at_micros`.
   void PressBreak(std::int64_t at_micros = 0);
-  // What standard input holds for ConReadChar (then it ends).
-  void SetStandardInput(std::string_view text) { stdin_ = text; }
   void SetDisplayAvailable(bool available) { display_available_ = available; }
   // Plain waits (not key waits) last `scale` times their length, as on a
   // machine whose wait loop runs fast or slow.
   void SetWaitScale(double scale) { wait_scale_ = scale; }
-  // Keys come from a pipe of answers rather than a person typing.
-  void SetKeysTyped(bool typed) { keys_typed_ = typed; }
   // The system asks the program to end with `signal_number` at `at_micros`.
   void Terminate(int signal_number, std::int64_t at_micros) {
     termination_signal_ = signal_number;
@@ -42,8 +38,6 @@ class ScriptedHost final : public Host {
     stall_at_ = at_micros;
     stall_length_ = length_micros;
   }
-  // Console text goes to a file rather than a screen.
-  void SetConsoleIsFile(bool file) { console_is_file_ = file; }
   // Keeps every screen shown, with its moment (screen_record).
   void RecordScreens() { recording_screens_ = true; }
 
@@ -66,10 +60,10 @@ class ScriptedHost final : public Host {
   bool ConsoleWrite(std::string_view text) override;
   void ConsoleColours(int foreground, int background) override;
   void ConsoleClear() override;
-  bool ConsoleIsScreen() override { return !console_is_file_; }
+  bool ConsoleIsScreen() override { return true; }
   void GatherInput(Input& input, bool read_keys) override;
   void LeaveKeys(std::string_view keys) override { left_ = keys; }
-  bool KeysTyped() override { return keys_typed_; }
+  bool KeysTyped() override { return true; }
   int TerminationSignal() override;
   bool InputEnded() override;
   std::optional<std::uint8_t> ReadStdinChar() override;
@@ -92,16 +86,12 @@ class ScriptedHost final : public Host {
   std::int64_t now_ = 0;
   std::deque<Arrival> arrivals_;
   std::string left_;  // what the last program left unread
-  std::string stdin_;
-  std::size_t stdin_position_ = 0;
   bool display_available_ = true;
-  bool keys_typed_ = true;
   double wait_scale_ = 1.0;
   int termination_signal_ = 0;
   std::int64_t termination_micros_ = 0;
   bool display_open_ = false;
   bool console_broken_ = false;
-  bool console_is_file_ = false;
   std::int64_t stall_at_ = INT64_MAX, stall_length_ = 0;
   std::string console_;
   std::vector<ToneChange> tones_;
