@@ -29,9 +29,7 @@ void Answer(e2e::Process& process, const std::string& prompt, const std::string&
 
 const std::string kDone = "      В НАТУРЕ, ГОТОВО.\r\n";
 
-int Lopsided(int x, int row) {
-  return (x * 7 + row * 3 + x / 5) % 16;
-}
+using fixtures::Lopsided;
 
 TEST(FixedConverters, ConvertFilesOfTheirExactLength) {
   TempFolder folder;

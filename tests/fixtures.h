@@ -54,6 +54,12 @@ inline host::Screen PictureScreen() {
 
 namespace fixtures {
 
+// A palette index for every pixel, no two neighbours and no two rows alike:
+// what a converter gets wrong shows in it.
+inline int Lopsided(int x, int row) {
+  return (x * 7 + row * 3 + x / 5) % 16;
+}
+
 // A 16-colour BMP file: a 118-byte header (whose palette nothing reads, so
 // it is left at zero), then `height` rows bottom first, each of `width`
 // palette indices two to a byte, left pixel high, then `holes` filler bytes.

@@ -32,9 +32,7 @@ using testing_support::WriteFile;
 constexpr uid_t kUser = 4000, kOtherUser = 4001;
 constexpr gid_t kGroup = 5000;
 
-int Lopsided(int x, int row) {
-  return (x * 7 + row * 3 + x / 5) % 16;
-}
+using fixtures::Lopsided;
 
 // A program that writes an output, with the inputs it reads.
 struct Writer {
