@@ -495,6 +495,21 @@ TEST(Import, DataShortInsideAWholeFileOrClaimingMoreIsRefused) {
        "draws more than 256 images before it shows one"},
   };
   ExpectRefused(cases);
+  // An image that lies past the screen, to be cleared before the next one is
+  // drawn, comes in as the next one draws it: GdkPixbuf's GIF loader would
+  // clear it with a negative length on its own screen.
+  {
+    Bytes gif = GifOf(4, 4, 1, 2, 2, 0);
+    gif.pop_back();     // the trailer
+    gif[28] |= 2 << 2;  // its disposal: restore the background
+    gif[34] = 0x00;     // its left edge: 1024
+    gif[35] = 0x04;
+    const Bytes next = GifOf(4, 4, 1, 4, 4, 0);
+    gif.insert(gif.end(), next.begin() + 25, next.end());
+    const viewer::Rgba image = Decode(gif);
+    EXPECT_EQ(image.width, 4);
+    EXPECT_EQ(image.height, 4);
+  }
   // The same kinds whole come in: the data reaches the last row, a
   // progressive JPEG of its own few scans, the first of 2000 frames.
   for (const Bytes& whole :

@@ -404,12 +404,25 @@ bool CheckGif(const Bytes& file, ImageFacts& facts, std::string& why) {
     return Refuse(why, "a GIF that draws more than " + std::to_string(kMostGifImagesAtOnce) +
                            " images before it shows one for a while, more than img2bmn takes");
   }
-  // The decoder draws the screen and each image of the first frame.
-  std::uint64_t decoded = std::uint64_t{facts.width} * facts.height;
+  // The decoder is given a screen that holds every image of the first
+  // frame: GdkPixbuf's GIF loader mishandles an image that reaches past its
+  // screen (clearing it for the next image with a negative length).
+  facts.gif_decoder_width = facts.width;
+  facts.gif_decoder_height = facts.height;
+  std::uint64_t decoded = 0;
   for (std::size_t i = 0; i < facts.gif_first_frame_images; ++i) {
-    decoded += std::uint64_t{facts.gif_images[i].width} * facts.gif_images[i].height;
+    const ImageFacts::GifImage& image = facts.gif_images[i];
+    if (image.left + image.width > 0xFFFF || image.top + image.height > 0xFFFF) {
+      return Refuse(why, "a GIF with an image past the largest screen a GIF has");
+    }
+    facts.gif_decoder_width = std::max(facts.gif_decoder_width, image.left + image.width);
+    facts.gif_decoder_height = std::max(facts.gif_decoder_height, image.top + image.height);
+    decoded += std::uint64_t{image.width} * image.height;
   }
-  return WithinDecodeBudget(facts.width, facts.height, decoded, file.size(), why);
+  // It draws that screen and each image of the first frame.
+  decoded += std::uint64_t{facts.gif_decoder_width} * facts.gif_decoder_height;
+  return WithinDecodeBudget(facts.gif_decoder_width, facts.gif_decoder_height, decoded,
+                            file.size(), why);
 }
 
 // BMP: the file header, the information header and the rows it promises:

@@ -60,6 +60,9 @@ struct ImageFacts {
   // of them ends: all a decoder needs to be given.
   std::size_t gif_first_frame_images = 0;
   std::size_t gif_first_frame_end = 0;
+  // The logical screen a decoder is given: the file's own, grown to hold
+  // every image of the first frame.
+  std::uint32_t gif_decoder_width = 0, gif_decoder_height = 0;
 };
 
 // The format's name as a user knows it ("JPEG").

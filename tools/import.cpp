@@ -183,9 +183,11 @@ int JpegScale(const ImageFacts& facts, const Box* fit) {
 
 // The frame a GIF is first seen as: its images up to the first that is
 // shown for a while, over the logical screen's background. The iterator's
-// own frame, painted where no image draws; it lives as long as `iter`.
-GdkPixbuf* FirstFrame(GdkPixbufAnimation* animation, const ImageFacts& facts,
-                      Owned<GdkPixbufAnimationIter>& iter) {
+// own frame (the pixels live as long as `iter`), cut to the file's own
+// screen where the decoder was given a larger one, and painted where no
+// image draws.
+Owned<GdkPixbuf> FirstFrame(GdkPixbufAnimation* animation, const ImageFacts& facts,
+                            Owned<GdkPixbufAnimationIter>& iter) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // GdkPixbuf's animations still keep GTimeVal
       GTimeVal time = {0, 0};
   iter.reset(gdk_pixbuf_animation_get_iter(animation, &time));
@@ -195,11 +197,22 @@ GdkPixbuf* FirstFrame(GdkPixbufAnimation* animation, const ImageFacts& facts,
     gdk_pixbuf_animation_iter_advance(iter.get(), &time);
   }
   G_GNUC_END_IGNORE_DEPRECATIONS
-  GdkPixbuf* frame = gdk_pixbuf_animation_iter_get_pixbuf(iter.get());
-  if (frame == nullptr || !facts.has_background || !gdk_pixbuf_get_has_alpha(frame)) return frame;
+  GdkPixbuf* whole = gdk_pixbuf_animation_iter_get_pixbuf(iter.get());
+  if (whole == nullptr) return nullptr;
+  const int width = static_cast<int>(facts.width), height = static_cast<int>(facts.height);
+  Owned<GdkPixbuf> owned(
+      gdk_pixbuf_get_width(whole) == width && gdk_pixbuf_get_height(whole) == height
+          ? GDK_PIXBUF(g_object_ref(whole))
+          : gdk_pixbuf_new_subpixbuf(whole, 0, 0, std::min(width, gdk_pixbuf_get_width(whole)),
+                                     std::min(height, gdk_pixbuf_get_height(whole))));
+  GdkPixbuf* frame = owned.get();
+  if (frame == nullptr || gdk_pixbuf_get_width(frame) != width ||
+      gdk_pixbuf_get_height(frame) != height) {
+    return nullptr;
+  }
+  if (!facts.has_background || !gdk_pixbuf_get_has_alpha(frame)) return owned;
   // Where no image draws (each clipped to the screen), the logical screen's
   // background shows.
-  const int width = gdk_pixbuf_get_width(frame), height = gdk_pixbuf_get_height(frame);
   std::vector<bool> drawn(std::size_t(width) * height);
   for (std::size_t i = 0; i < images; ++i) {
     const ImageFacts::GifImage& image = facts.gif_images[i];
@@ -221,7 +234,7 @@ GdkPixbuf* FirstFrame(GdkPixbufAnimation* animation, const ImageFacts& facts,
       pixel[3] = 255;
     }
   }
-  return frame;
+  return owned;
 }
 
 // Whether a JPEG's picture data reaches its last block: decoded at an
@@ -415,19 +428,26 @@ bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image
                      }),
                      &loading);
   }
-  // A GIF's decoder is given its first frame alone, closed by a trailer: the
-  // images after it are never decoded.
-  std::span<const std::uint8_t> given = file;
-  static constexpr std::uint8_t kGifTrailer = 0x3B;
-  if (facts.format == ImageFormat::kGif) given = file.first(facts.gif_first_frame_end);
+  // A GIF's decoder is given its first frame alone, on a screen that holds
+  // all its images, closed by a trailer: the images after it are never
+  // decoded.
+  std::vector<std::span<const std::uint8_t>> given = {file};
+  const std::uint8_t gif_screen[] = {static_cast<std::uint8_t>(facts.gif_decoder_width),
+                                     static_cast<std::uint8_t>(facts.gif_decoder_width >> 8),
+                                     static_cast<std::uint8_t>(facts.gif_decoder_height),
+                                     static_cast<std::uint8_t>(facts.gif_decoder_height >> 8)};
+  static constexpr std::uint8_t kGifTrailer[] = {0x3B};
+  if (facts.format == ImageFormat::kGif) {
+    given = {file.first(6), gif_screen, file.subspan(10, facts.gif_first_frame_end - 10),
+             kGifTrailer};
+  }
   constexpr std::size_t kChunk = 1 << 16;
   bool written = true;
-  for (std::size_t at = 0; at < given.size() && written; at += kChunk) {
-    written = gdk_pixbuf_loader_write(loader.get(), given.data() + at,
-                                      std::min(kChunk, given.size() - at), &error);
-  }
-  if (written && facts.format == ImageFormat::kGif) {
-    written = gdk_pixbuf_loader_write(loader.get(), &kGifTrailer, 1, &error);
+  for (const std::span<const std::uint8_t> part : given) {
+    for (std::size_t at = 0; at < part.size() && written; at += kChunk) {
+      written = gdk_pixbuf_loader_write(loader.get(), part.data() + at,
+                                        std::min(kChunk, part.size() - at), &error);
+    }
   }
   // Closed also after a failed write, which it then only finishes.
   const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
@@ -440,10 +460,12 @@ bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image
   // The decoder's own pixels, held no longer than the loader (and a GIF's
   // iterator) that own them: no second copy of a large picture.
   Owned<GdkPixbufAnimationIter> iter;
+  Owned<GdkPixbuf> first_frame;
   GdkPixbuf* decoded_pixbuf = nullptr;
   GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader.get());
   if (facts.format == ImageFormat::kGif && animation != nullptr) {
-    decoded_pixbuf = FirstFrame(animation, facts, iter);
+    first_frame = FirstFrame(animation, facts, iter);
+    decoded_pixbuf = first_frame.get();
   } else {
     decoded_pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
   }
