@@ -192,13 +192,12 @@ int OutputFile::Open(const std::string& name, int access, const std::function<vo
       error = S_ISREG(old.st_mode) ? OpenReplacement(old, access) : -1;
       if (error < 0) error = OpenInPlace(access, interrupted);
     }
-    if (error != 0) Abandon();
     if (error == EAGAIN) {  // the name changed while it was opened: look again
-      folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (folder_ < 0) return errno;
-      name_ = base;
+      close(descriptor_);
+      descriptor_ = -1;
       continue;
     }
+    if (error != 0) Abandon();
     return error;
   }
   Abandon();

@@ -29,29 +29,21 @@ int SpoolPipe(int pipe, const std::function<void()>& interrupted, SpoolLimit lim
   if (copy < 0) return fail(errno);
   std::vector<std::uint8_t> block(256 * 1024);
   std::uint64_t copied = 0;
-  // Keeps what came, up to the limit; false when the limit is passed or the
-  // copy cannot be written.
-  const auto keep = [&](std::span<const std::uint8_t> bytes, int& error) {
-    const std::uint64_t room = limit.bytes - copied;
-    const auto kept =
-        bytes.first(static_cast<std::size_t>(std::min<std::uint64_t>(room, bytes.size())));
+  // Keeps what came, up to the limit: 0 while more may come, kFull once the
+  // limit is reached and the rest is not wanted, else the errno that ends it.
+  constexpr int kFull = -1;
+  const auto keep = [&](std::span<const std::uint8_t> bytes) {
+    const auto kept = bytes.first(
+        static_cast<std::size_t>(std::min<std::uint64_t>(limit.bytes - copied, bytes.size())));
     if (!kept.empty() && !dos::detail::WriteAt(copy, kept, copied)) {
-      error = errno != 0 ? errno : ENOSPC;
-      return false;
+      return errno != 0 ? errno : ENOSPC;
     }
     copied += kept.size();
-    if (kept.size() == bytes.size()) return true;
-    error = limit.cut != nullptr ? 0 : EFBIG;
-    if (limit.cut != nullptr) *limit.cut = true;
-    return false;
+    if (kept.size() == bytes.size()) return 0;
+    return limit.cut ? kFull : EFBIG;
   };
-  int error = 0;
-  if (!keep(first, error)) {
-    if (error != 0) return fail(error);
-    close(pipe);
-    return copy;
-  }
-  for (;;) {
+  for (int status = keep(first); status != kFull;) {
+    if (status != 0) return fail(status);
     // One byte past the limit is as far as the pipe is read.
     const std::uint64_t room = limit.bytes - copied;
     const std::size_t wanted =
@@ -68,10 +60,7 @@ int SpoolPipe(int pipe, const std::function<void()>& interrupted, SpoolLimit lim
     }
     if (got < 0) return fail(errno);
     if (got == 0) break;
-    if (!keep(std::span(block).first(static_cast<std::size_t>(got)), error)) {
-      if (error != 0) return fail(error);
-      break;
-    }
+    status = keep(std::span(block).first(static_cast<std::size_t>(got)));
   }
   close(pipe);
   return copy;

@@ -13,9 +13,9 @@ namespace files {
 struct SpoolLimit {
   // The most bytes kept; the copy stops at the byte after them.
   std::uint64_t bytes = UINT64_MAX;
-  // What that byte means: with `cut` null the pipe is refused (EFBIG); else
-  // the copy keeps its first `bytes` and *cut is set.
-  bool* cut = nullptr;
+  // What that byte means: the pipe is refused (EFBIG), or with `cut` the
+  // copy keeps its first `bytes`.
+  bool cut = false;
 };
 
 // Copies everything `pipe` gives (after `first`, bytes already taken from

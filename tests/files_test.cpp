@@ -361,10 +361,8 @@ TEST(Spool, APipeIsKeptUpToItsLimitAndNoFurther) {
   EXPECT_EQ(Spooled(997, {1000}, first)->size(), 1000u);
   EXPECT_EQ(Spooled(998, {1000}, first), std::nullopt);
   EXPECT_EQ(Spooled(50'000'000, {1 << 20}), std::nullopt);
-  bool cut = false;
-  const auto kept = Spooled(50'000'000, {1 << 20, &cut}, first);
+  const auto kept = Spooled(50'000'000, {1 << 20, true}, first);
   ASSERT_TRUE(kept);
-  EXPECT_TRUE(cut);
   EXPECT_EQ(kept->size(), std::size_t{1} << 20);
   EXPECT_EQ((*kept)[0], 1);
   EXPECT_EQ((*kept)[3], 7);

@@ -112,9 +112,6 @@ int OpenInput(const std::string& name, std::uint64_t& size, std::string& why,
     return -1;
   }
   if (id != nullptr) *id = {info.st_dev, info.st_ino, S_ISREG(info.st_mode)};
-  const auto too_large = [&] {
-    why = "too large: more than the " + std::to_string(rules.limit) + " bytes it reads";
-  };
   if (!S_ISREG(info.st_mode)) {
     // Opened without waiting for a writer; the copy waits for its bytes.
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
@@ -126,15 +123,11 @@ int OpenInput(const std::string& name, std::uint64_t& size, std::string& why,
       close(descriptor);
       return -1;
     }
-    bool cut = false;
-    descriptor =
-        files::SpoolPipe(descriptor, {}, {rules.limit, rules.cut_at_limit ? &cut : nullptr}, first);
+    descriptor = files::SpoolPipe(descriptor, {}, {rules.limit, rules.cut_at_limit}, first);
     if (descriptor < 0 || fstat(descriptor, &info) != 0) {
-      if (errno == EFBIG) {
-        too_large();
-      } else {
-        why = std::strerror(errno);
-      }
+      why = errno == EFBIG
+                ? "too large: more than the " + std::to_string(rules.limit) + " bytes it reads"
+                : std::strerror(errno);
       if (descriptor >= 0) close(descriptor);
       return -1;
     }
