@@ -7,7 +7,7 @@ PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpulse-dev libx11-dev libgdk-p
           pulseaudio lintian man-db desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl file)
 
 # What the cartoon alone needs to build (scripts/demo.sh).
-DEMO_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpulse-dev libgdk-pixbuf-2.0-dev libchafa-dev zlib1g-dev libpng-dev)
+DEMO_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpulse-dev libgdk-pixbuf-2.0-dev libjpeg-dev libchafa-dev zlib1g-dev libpng-dev)
 
 install_missing_packages() {
   local missing=()
