@@ -198,19 +198,14 @@ Owned<GdkPixbuf> FirstFrame(GdkPixbufAnimation* animation, const ImageFacts& fac
   }
   G_GNUC_END_IGNORE_DEPRECATIONS
   GdkPixbuf* whole = gdk_pixbuf_animation_iter_get_pixbuf(iter.get());
-  if (whole == nullptr) return nullptr;
   const int width = static_cast<int>(facts.width), height = static_cast<int>(facts.height);
-  Owned<GdkPixbuf> owned(
-      gdk_pixbuf_get_width(whole) == width && gdk_pixbuf_get_height(whole) == height
-          ? GDK_PIXBUF(g_object_ref(whole))
-          : gdk_pixbuf_new_subpixbuf(whole, 0, 0, std::min(width, gdk_pixbuf_get_width(whole)),
-                                     std::min(height, gdk_pixbuf_get_height(whole))));
-  GdkPixbuf* frame = owned.get();
-  if (frame == nullptr || gdk_pixbuf_get_width(frame) != width ||
-      gdk_pixbuf_get_height(frame) != height) {
+  if (whole == nullptr || gdk_pixbuf_get_width(whole) < width ||
+      gdk_pixbuf_get_height(whole) < height) {
     return nullptr;
   }
-  if (!facts.has_background || !gdk_pixbuf_get_has_alpha(frame)) return owned;
+  Owned<GdkPixbuf> owned(gdk_pixbuf_new_subpixbuf(whole, 0, 0, width, height));
+  GdkPixbuf* frame = owned.get();
+  if (frame == nullptr || !facts.has_background || !gdk_pixbuf_get_has_alpha(frame)) return owned;
   // Where no image draws (each clipped to the screen), the logical screen's
   // background shows.
   std::vector<bool> drawn(std::size_t(width) * height);
@@ -396,15 +391,11 @@ bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image
     return false;
   }
   const int scale = facts.format == ImageFormat::kJpeg ? JpegScale(facts, fit) : 1;
-  Loading loading{static_cast<int>((facts.width + scale - 1) / scale),
-                  static_cast<int>((facts.height + scale - 1) / scale)};
-  const std::uint64_t decoded =
-      static_cast<std::uint64_t>(loading.width) * static_cast<std::uint64_t>(loading.height);
-  if (facts.width > INT32_MAX || facts.height > INT32_MAX ||
-      !WithinDecodeBudget(facts.width, facts.height, decoded, file.size(), why)) {
-    if (why.empty()) why = "too large";
-    return false;
-  }
+  const std::uint64_t across = (std::uint64_t{facts.width} + scale - 1) / scale;
+  const std::uint64_t down = (std::uint64_t{facts.height} + scale - 1) / scale;
+  // Within the budget (at most 2^28 pixels), each side fits an int.
+  if (!WithinDecodeBudget(facts.width, facts.height, across * down, file.size(), why)) return false;
+  Loading loading{static_cast<int>(across), static_cast<int>(down)};
   if (fit == nullptr && (facts.width > kMaxSide || facts.height > kMaxSide)) {
     why = "too large: " + std::to_string(facts.width) + " x " + std::to_string(facts.height) +
           " pixels, and a row-RLE picture has at most " + std::to_string(kMaxSide) +
@@ -460,22 +451,20 @@ bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image
   // The decoder's own pixels, held no longer than the loader (and a GIF's
   // iterator) that own them: no second copy of a large picture.
   Owned<GdkPixbufAnimationIter> iter;
-  Owned<GdkPixbuf> first_frame;
-  GdkPixbuf* decoded_pixbuf = nullptr;
+  Owned<GdkPixbuf> decoded_pixbuf;
   GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader.get());
   if (facts.format == ImageFormat::kGif && animation != nullptr) {
-    first_frame = FirstFrame(animation, facts, iter);
-    decoded_pixbuf = first_frame.get();
-  } else {
-    decoded_pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+    decoded_pixbuf = FirstFrame(animation, facts, iter);
+  } else if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) {
+    decoded_pixbuf.reset(GDK_PIXBUF(g_object_ref(pixbuf)));
   }
-  if (decoded_pixbuf == nullptr) {
+  if (!decoded_pixbuf) {
     why = std::string("the ") + name + " cannot be decoded";
     return false;
   }
   // Upright, as its EXIF orientation says (the same pixels where it says
   // nothing).
-  Owned<GdkPixbuf> upright(gdk_pixbuf_apply_embedded_orientation(decoded_pixbuf));
+  Owned<GdkPixbuf> upright(gdk_pixbuf_apply_embedded_orientation(decoded_pixbuf.get()));
   if (!upright) {
     why = std::string("the ") + name + " cannot be turned upright";
     return false;
