@@ -69,15 +69,15 @@ class WatchingHost final : public host::Host {
     if (opening_beep_ < 0 && hz > 0 && std::abs(hz - 100) < 1) opening_beep_ = real_.Now();
     if (InShow()) tones_.push_back({real_.Now() - opening_beep_, waiting_, hz});
   }
-  bool OpenDisplay(std::string_view title, const host::Palette& palette) override {
-    return real_.OpenDisplay(title, palette);
+  bool OpenScreen(std::string_view title, const host::Palette& palette) override {
+    return real_.OpenScreen(title, palette);
   }
   void ShowScreen(const host::Screen& screen, const host::Area& changed) override {
     const std::int64_t start = real_.Now();
     real_.ShowScreen(screen, changed);
     if (InShow()) showing_ += real_.Now() - start;
   }
-  void CloseDisplay() override { real_.CloseDisplay(); }
+  void CloseScreen() override { real_.CloseScreen(); }
 
   struct Tone {
     std::int64_t micros;  // after the opening beep

@@ -106,7 +106,7 @@ void InitGraph(int& driver, int& mode, std::string_view driver_path) {
     state.status = -4;
     return;
   }
-  if (!state.open && !Current().host.OpenDisplay(dos::ProgramName(), *palette)) {
+  if (!state.open && !Current().host.OpenScreen(dos::ProgramName(), *palette)) {
     state.status = -2;
     return;
   }
@@ -208,7 +208,7 @@ void CloseGraphics() {
     state.status = -1;
     return;
   }
-  Current().host.CloseDisplay();
+  Current().host.CloseScreen();
   state.open = false;
 }
 

@@ -103,7 +103,7 @@ int RunProgram(host::Host& host, std::string_view name, std::vector<std::string>
     code = end.code;
   }
   host.Speaker(0);
-  if (runtime.graphics.open) host.CloseDisplay();
+  if (runtime.graphics.open) host.CloseScreen();
   host.LeaveKeys(runtime.keys.Unread());
   detail::current_runtime = outer;
   return code;

@@ -100,12 +100,13 @@ class Host {
   // Speaker: a square wave at `hz` from now on, or silence for 0.
   virtual void Speaker(double hz) = 0;
 
-  // Display: a window titled `title` showing the screen in `palette`.
-  // Returns false when there is no display to open it on.
-  virtual bool OpenDisplay(std::string_view title, const Palette& palette) = 0;
+  // The graphics screen, in `palette`: shown in a window titled `title`,
+  // or wherever the host shows it. Returns false when it has nowhere to
+  // show it.
+  virtual bool OpenScreen(std::string_view title, const Palette& palette) = 0;
   // Shows the screen; only `changed` differs from what was shown before.
   virtual void ShowScreen(const Screen& screen, const Area& changed) = 0;
-  virtual void CloseDisplay() = 0;
+  virtual void CloseScreen() = 0;
 };
 
 }  // namespace host

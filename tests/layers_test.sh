@@ -13,8 +13,8 @@ rules=$(cat <<'TABLE'
 formats             formats/
 host                formats/ host/host.h host/keys.h host/monotonic_clock.h host/runtime_library.h host/sdl_library.h host/screen_queue.h
 host/terminal       formats/ host/host.h host/keys.h host/monotonic_clock.h host/terminal/
-host/window         formats/ host/host.h host/keys.h host/display.h host/runtime_library.h host/sdl_library.h host/window/
-host/terminal_screen formats/ host/host.h host/display.h host/runtime_library.h host/terminal_screen/
+host/window         formats/ host/host.h host/keys.h host/screen_output.h host/runtime_library.h host/sdl_library.h host/window/
+host/terminal_screen formats/ host/host.h host/screen_output.h host/runtime_library.h host/terminal_screen/
 host/sound          formats/ host/host.h host/monotonic_clock.h host/runtime_library.h host/sdl_library.h host/sound/
 host/scripted       formats/ host/host.h host/scripted/
 host/browser        formats/ host/host.h host/browser/

@@ -565,7 +565,7 @@ class PageHost {
     });
   }
 
-  openDisplay(title, rgb) {
+  openScreen(title, rgb) {
     this.displayOpen = true;
     this.screen.open(title, rgb);
     this.onDisplayOpened();
@@ -573,7 +573,7 @@ class PageHost {
   show(screen, top, bottom, nowMs) {
     this.screen.show(screen, top, bottom, nowMs, () => this.sound.dueFor(nowMs));
   }
-  closeDisplay() {
+  closeScreen() {
     this.displayOpen = false;
   }
 

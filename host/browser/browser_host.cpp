@@ -55,13 +55,13 @@ EM_JS(void, page_local_time, (int* out), {
   HEAP32[(out >> 2) + 3] = Math.floor(now.getMilliseconds() / 10);
 });
 EM_JS(void, page_speaker, (double now_ms, double hz), { Module.page.speaker(now_ms, hz); });
-EM_JS(void, page_open_display, (const char* title, const std::uint8_t* palette), {
-  Module.page.openDisplay(UTF8ToString(title), HEAPU8.slice(palette, palette + 48));
+EM_JS(void, page_open_screen, (const char* title, const std::uint8_t* palette), {
+  Module.page.openScreen(UTF8ToString(title), HEAPU8.slice(palette, palette + 48));
 });
 EM_JS(void, page_show, (const std::uint8_t* screen, int top, int bottom, double now_ms), {
   Module.page.show(HEAPU8.subarray(screen, screen + 640 * 480), top, bottom, now_ms);
 });
-EM_JS(void, page_close_display, (), { Module.page.closeDisplay(); });
+EM_JS(void, page_close_screen, (), { Module.page.closeScreen(); });
 EM_JS(void, page_exited, (int code), { Module.page.exited(code); });
 // clang-format on
 
@@ -165,20 +165,20 @@ class BrowserHost final : public host::Host {
 
   void Speaker(double hz) override { page_speaker(ProgramMs(), hz); }
 
-  bool OpenDisplay(std::string_view title, const host::Palette& palette) override {
+  bool OpenScreen(std::string_view title, const host::Palette& palette) override {
     std::uint8_t rgb[48];
     for (int i = 0; i < 16; ++i) {
       rgb[i * 3] = palette[i].red;
       rgb[i * 3 + 1] = palette[i].green;
       rgb[i * 3 + 2] = palette[i].blue;
     }
-    page_open_display(std::string(title).c_str(), rgb);
+    page_open_screen(std::string(title).c_str(), rgb);
     return true;
   }
   void ShowScreen(const host::Screen& screen, const host::Area& changed) override {
     page_show(screen.data(), changed.top, changed.bottom, ProgramMs());
   }
-  void CloseDisplay() override { page_close_display(); }
+  void CloseScreen() override { page_close_screen(); }
 
  private:
   static std::int64_t PageNow() { return static_cast<std::int64_t>(page_now() * 1000.0); }

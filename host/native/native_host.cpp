@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,14 +19,14 @@
 #include <string_view>
 #include <vector>
 
-#include "host/display.h"
 #include "host/host.h"
 #include "host/monotonic_clock.h"
+#include "host/screen_output.h"
 #include "host/sdl_library.h"
 #include "host/sound/sound.h"
 #include "host/terminal/terminal.h"
 #include "host/terminal_screen/terminal_screen.h"
-#include "host/window/window.h"
+#include "host/window/sdl_window.h"
 
 namespace host {
 namespace {
@@ -33,17 +34,11 @@ namespace {
 // A window whose display offers no descriptor to wait on is polled this often.
 constexpr std::int64_t kWindowPollMicros = 10'000;
 
-// Where the graphics screen goes, as BMN_SCREEN says: a window, the
-// terminal, or (unset, "auto" or anything else) a window where one can be
-// opened and else the terminal.
-enum class ScreenChoice { kAuto, kWindow, kTerminal };
-
-ScreenChoice ScreenChoiceOfEnvironment() {
+// The back end BMN_SCREEN names, or empty (unset, "auto" or a name no back
+// end has): the first that opens, in the table's order.
+std::string_view ScreenOfEnvironment() {
   const char* value = std::getenv("BMN_SCREEN");
-  const std::string_view choice = value != nullptr ? value : "";
-  if (choice == "window") return ScreenChoice::kWindow;
-  if (choice == "terminal") return ScreenChoice::kTerminal;
-  return ScreenChoice::kAuto;
+  return value != nullptr ? value : "";
 }
 
 // The program's terminal, as the terminal screen draws on it.
@@ -81,11 +76,11 @@ void OnDisplayLost() {
 
 class NativeHost final : public Host {
  public:
-  NativeHost() { Window::display_lost = &OnDisplayLost; }
+  NativeHost() { SdlWindow::display_lost = &OnDisplayLost; }
   bool ConsoleWrite(std::string_view text) override {
-    // The terminal shows the graphics screen: the text waits until it is
+    // The graphics screen covers the terminal: the text waits until it is
     // given back, so that it is read after the picture, not lost under it.
-    if (screen_.IsOpen()) {
+    if (output_ != nullptr && output_->CoversTerminal()) {
       held_text_.push_back({foreground_, background_, std::string(text)});
       return true;
     }
@@ -111,13 +106,13 @@ class NativeHost final : public Host {
     }
     if (terminal_.TakeBreak() || break_seen_) input.break_pressed = true;
     break_seen_ = false;
-    PumpDisplay(input);
+    PumpScreen(input);
   }
   void LeaveKeys(std::string_view) override {}  // read from the terminal, they cannot go back
-  bool KeysTyped() override { return terminal_.InputIsTerminal() || window_.IsOpen(); }
+  bool KeysTyped() override { return terminal_.InputIsTerminal() || OwnKeysOpen(); }
   bool ConsoleIsScreen() override { return terminal_.OutputIsTerminal(); }
   int TerminationSignal() override { return terminal_.TerminationSignal(); }
-  bool InputEnded() override { return terminal_.InputEnded() && !window_.IsOpen(); }
+  bool InputEnded() override { return terminal_.InputEnded() && !OwnKeysOpen(); }
   std::optional<std::uint8_t> ReadStdinChar() override {
     auto character = terminal_.ReadCookedChar();
     if (terminal_.TakeBreak()) break_seen_ = true;  // reported by the next GatherInput
@@ -131,12 +126,12 @@ class NativeHost final : public Host {
   void WaitUntil(std::int64_t deadline, Input& input, bool wake_on_input) override {
     const std::size_t keys_before = input.keys.size();
     for (;;) {
-      if (display_ != nullptr) display_->ShowDue(Now());
+      if (output_ != nullptr) output_->ShowDue(Now());
       if (wake_on_input) {
         GatherInput(input, true);
       } else {
         terminal_.ClearWake();
-        PumpDisplay(input);
+        PumpScreen(input);
       }
       if (terminal_.TerminationSignal() != 0) return;
       if (wake_on_input && (input.keys.size() > keys_before || input.break_pressed)) return;
@@ -149,10 +144,10 @@ class NativeHost final : public Host {
       if (wake_on_input && terminal_.KeyDescriptor() >= 0) {
         waits.push_back({terminal_.KeyDescriptor(), POLLIN, 0});
       }
-      if (display_ != nullptr && display_->EventDescriptor() >= 0) {
-        waits.push_back({display_->EventDescriptor(), POLLIN, 0});
+      if (output_ != nullptr && output_->EventDescriptor() >= 0) {
+        waits.push_back({output_->EventDescriptor(), POLLIN, 0});
       }
-      if (display_ != nullptr && display_->NeedsPolling()) {
+      if (output_ != nullptr && output_->NeedsPolling()) {
         timeout = std::min(timeout, kWindowPollMicros);
       }
       const timespec span{static_cast<time_t>(timeout / 1'000'000),
@@ -182,26 +177,30 @@ class NativeHost final : public Host {
     sound_.Schedule(Now(), hz);
   }
 
-  bool OpenDisplay(std::string_view title, const Palette& palette) override {
-    if (display_ != nullptr) return true;
-    const ScreenChoice choice = ScreenChoiceOfEnvironment();
-    if (choice != ScreenChoice::kTerminal && window_.Open(title, palette)) {
-      display_ = &window_;
-    } else if (choice != ScreenChoice::kWindow && screen_.Open(palette)) {
-      display_ = &screen_;
+  bool OpenScreen(std::string_view title, const Palette& palette) override {
+    if (output_ != nullptr) return true;
+    const std::string_view named = ScreenOfEnvironment();
+    const bool known = std::any_of(outputs_.begin(), outputs_.end(),
+                                   [&](const NamedOutput& row) { return row.name == named; });
+    for (const NamedOutput& row : outputs_) {
+      if (known && row.name != named) continue;
+      if (row.output.Open(title, palette)) {
+        output_ = &row.output;
+        break;
+      }
     }
-    return display_ != nullptr;
+    return output_ != nullptr;
   }
   void ShowScreen(const Screen& screen, const Area& changed) override {
-    if (display_ == nullptr) return;
+    if (output_ == nullptr) return;
     // Without sound a kept screen is due at once.
     const std::int64_t now = Now();
-    display_->Show(screen, changed, sound_.MarkAt(now), now);
+    output_->Show(screen, changed, sound_.MarkAt(now), now);
   }
-  void CloseDisplay() override {
-    if (display_ == nullptr) return;
-    display_->Close();
-    display_ = nullptr;
+  void CloseScreen() override {
+    if (output_ == nullptr) return;
+    output_->Close();
+    output_ = nullptr;
     // What was written while the terminal showed the screen, now after it.
     for (const HeldText& held : held_text_) {
       terminal_.Colours(held.foreground, held.background);
@@ -212,19 +211,20 @@ class NativeHost final : public Host {
   }
 
  private:
+  bool OwnKeysOpen() const { return output_ != nullptr && output_->HasOwnKeys(); }
   std::int64_t NextShowMoment() const {
-    return display_ != nullptr ? display_->NextShowMoment() : INT64_MAX;
+    return output_ != nullptr ? output_->NextShowMoment() : INT64_MAX;
   }
 
-  void PumpDisplay(Input& input) {
-    if (display_ == nullptr) return;
-    switch (display_->Pump(input.keys)) {
-      case Display::Request::kNone:
+  void PumpScreen(Input& input) {
+    if (output_ == nullptr) return;
+    switch (output_->Pump(input.keys)) {
+      case ScreenOutput::Request::kNone:
         break;
-      case Display::Request::kBreak:
+      case ScreenOutput::Request::kBreak:
         input.break_pressed = true;
         break;
-      case Display::Request::kClose:
+      case ScreenOutput::Request::kClose:
         // The user closed the program's screen, as closing its terminal
         // would: it ends at once, as on SIGHUP.
         terminal_.Terminate(SIGHUP);
@@ -245,10 +245,17 @@ class NativeHost final : public Host {
   TerminalLink link_{terminal_};
   SdlSession sdl_session_;
   Sound sound_;
-  Window window_{[this](std::int64_t mark) { return sound_.HeardAt(mark); }};
-  terminal_screen::TerminalScreen screen_{
+  SdlWindow window_{[this](std::int64_t mark) { return sound_.HeardAt(mark); }};
+  terminal_screen::TerminalScreen terminal_screen_{
       [this](std::int64_t mark) { return sound_.HeardAt(mark); }, link_};
-  Display* display_ = nullptr;  // the window or the terminal screen, while open
+  // Where the graphics screen can be shown, in the order they are tried; a
+  // back end of its own is a member above and a row here.
+  struct NamedOutput {
+    std::string_view name;  // as BMN_SCREEN names it
+    ScreenOutput& output;
+  };
+  const std::array<NamedOutput, 2> outputs_{{{"window", window_}, {"terminal", terminal_screen_}}};
+  ScreenOutput* output_ = nullptr;  // the one open, if any
   std::vector<HeldText> held_text_;
   int foreground_ = kDefaultColour, background_ = kDefaultColour;
   bool break_seen_ = false;  // Ctrl-C met by a line read, for the next GatherInput

@@ -94,7 +94,7 @@ void ScriptedHost::Speaker(double hz) {
   tones_.push_back({now_, hz});
 }
 
-bool ScriptedHost::OpenDisplay(std::string_view title, const Palette&) {
+bool ScriptedHost::OpenScreen(std::string_view title, const Palette&) {
   if (!display_available_) return false;
   display_open_ = true;
   title_ = title;
@@ -107,7 +107,7 @@ void ScriptedHost::ShowScreen(const Screen& screen, const Area&) {
   if (recording_screens_) screen_record_.push_back({now_, screen});
 }
 
-void ScriptedHost::CloseDisplay() {
+void ScriptedHost::CloseScreen() {
   display_open_ = false;
 }
 

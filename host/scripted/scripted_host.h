@@ -71,9 +71,9 @@ class ScriptedHost final : public Host {
   void WaitUntil(std::int64_t deadline, Input& input, bool wake_on_input) override;
   TimeOfDay LocalTime() override;
   void Speaker(double hz) override;
-  bool OpenDisplay(std::string_view title, const Palette& palette) override;
+  bool OpenScreen(std::string_view title, const Palette& palette) override;
   void ShowScreen(const Screen& screen, const Area& changed) override;
-  void CloseDisplay() override;
+  void CloseScreen() override;
 
  private:
   struct Arrival {

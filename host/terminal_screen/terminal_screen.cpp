@@ -58,13 +58,13 @@ std::string LeaveSequence(Kind kind) {
 
 TerminalScreen::TerminalScreen(std::function<std::int64_t(std::int64_t)> heard_at,
                                TerminalLink& link)
-    : Display(std::move(heard_at)), link_(link) {}
+    : ScreenOutput(std::move(heard_at)), link_(link) {}
 
 TerminalScreen::~TerminalScreen() {
   Close();
 }
 
-bool TerminalScreen::Open(const Palette& palette) {
+bool TerminalScreen::Open(std::string_view, const Palette& palette) {
   if (open_) return true;
   if (!link_.IsTerminal()) return false;
   palette_ = palette;
@@ -233,7 +233,7 @@ void TerminalScreen::Close() {
   Forget();
 }
 
-Display::Request TerminalScreen::Pump(std::string&) {
+ScreenOutput::Request TerminalScreen::Pump(std::string&) {
   if (open_ && link_.TakeRedraw()) {
     // Resized, or back from a stop that gave the terminal back: taken
     // over again and drawn whole, at the size it has now.

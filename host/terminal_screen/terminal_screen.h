@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/display.h"
 #include "host/host.h"
+#include "host/screen_output.h"
 #include "host/terminal_screen/answers.h"
 #include "host/terminal_screen/cells.h"
 #include "host/terminal_screen/layout.h"
@@ -45,18 +45,21 @@ class TerminalLink {
   virtual bool TakeRedraw() = 0;
 };
 
-class TerminalScreen final : public Display {
+class TerminalScreen final : public ScreenOutput {
  public:
   TerminalScreen(std::function<std::int64_t(std::int64_t)> heard_at, TerminalLink& link);
   ~TerminalScreen() override;
 
   // Takes the terminal over for the screen; false where it cannot be
   // shown there (standard output no terminal, a terminal of no size).
-  bool Open(const Palette& palette);
+  bool Open(std::string_view title, const Palette& palette) override;
+  bool Open(const Palette& palette) { return Open("", palette); }
   Kind kind() const { return layout_.kind; }
 
   void Close() override;
   bool IsOpen() const override { return open_; }
+  bool CoversTerminal() const override { return true; }
+  bool HasOwnKeys() const override { return false; }
   Request Pump(std::string& keys) override;
 
  private:

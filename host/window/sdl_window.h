@@ -8,23 +8,25 @@
 #include <string>
 #include <string_view>
 
-#include "host/display.h"
 #include "host/host.h"
+#include "host/screen_output.h"
 
 namespace host {
 
-class Window final : public Display {
+class SdlWindow final : public ScreenOutput {
  public:
-  explicit Window(std::function<std::int64_t(std::int64_t)> heard_at);
-  ~Window() override;
+  explicit SdlWindow(std::function<std::int64_t(std::int64_t)> heard_at);
+  ~SdlWindow() override;
 
-  bool Open(std::string_view title, const Palette& palette);
+  bool Open(std::string_view title, const Palette& palette) override;
   // Called when the window's display connection is lost (the display
   // server ended, the connection was cut); the process then ends with
   // exit code 1, as nothing can be drawn or read from the window again.
   static void (*display_lost)();
   void Close() override;
   bool IsOpen() const override;
+  bool CoversTerminal() const override { return false; }
+  bool HasOwnKeys() const override { return true; }
   // The display connection, when it can be waited on; else the window is polled.
   int EventDescriptor() const override;
   bool NeedsPolling() const override;

@@ -1,5 +1,5 @@
-// What the native back ends show the program's screen on: a window, or the
-// terminal itself. Each screen the program shows is kept with the mark of
+// A back end the native host shows the program's graphics screen on: a
+// window, or the terminal itself. Each screen the program shows is kept with the mark of
 // the sound it came with, and shown when that sound is heard, so that a
 // picture and its sound come together on either.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "host/host.h"
@@ -14,18 +15,30 @@
 
 namespace host {
 
-class Display {
+class ScreenOutput {
  public:
   // `heard_at(mark)`: when the sound marked `mark` is heard, on the
   // program's clock (0 with no sound: at once).
-  explicit Display(std::function<std::int64_t(std::int64_t)> heard_at)
+  explicit ScreenOutput(std::function<std::int64_t(std::int64_t)> heard_at)
       : heard_at_(std::move(heard_at)) {}
-  virtual ~Display() = default;
-  Display(const Display&) = delete;
-  Display& operator=(const Display&) = delete;
+  virtual ~ScreenOutput() = default;
+  ScreenOutput(const ScreenOutput&) = delete;
+  ScreenOutput& operator=(const ScreenOutput&) = delete;
 
+  // Opens it to show the screen in `palette`, titled `title` where it has
+  // a title; false where it cannot be shown here.
+  virtual bool Open(std::string_view title, const Palette& palette) = 0;
   virtual bool IsOpen() const = 0;
   virtual void Close() = 0;
+
+  // True when, while open, it takes the terminal's place: the console's
+  // text then waits until it is closed, so that it is read after the
+  // picture, not lost under it.
+  virtual bool CoversTerminal() const = 0;
+  // True when it has keys of its own (typed into it, not the terminal):
+  // the program then has keys typed, and its input has not ended, whatever
+  // the terminal's standard input is.
+  virtual bool HasOwnKeys() const = 0;
 
   // Shows what the program showed together with the sound marked `mark`:
   // when that sound is heard.

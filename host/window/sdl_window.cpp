@@ -1,6 +1,6 @@
 // The SDL2 window: the screen drawn by the processor into the window's own
 // buffer, scaled by the largest whole number that fits.
-#include "host/window/window.h"
+#include "host/window/sdl_window.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -91,11 +91,11 @@ bool IsInvisibleDriver(const char* driver) {
 
 // Neither the display nor the window can be used again.
 [[noreturn]] static void EndOnLostDisplay() {
-  if (Window::display_lost != nullptr) Window::display_lost();
+  if (SdlWindow::display_lost != nullptr) SdlWindow::display_lost();
   _exit(1);
 }
 
-struct Window::Shown {
+struct SdlWindow::Shown {
   SDL_Window* window = nullptr;
   SDL_Surface* picture = nullptr;  // the 640 x 480 screen in the window's colours
   std::array<std::uint32_t, 16> colours{};
@@ -149,12 +149,13 @@ struct Window::Shown {
   }
 };
 
-void (*Window::display_lost)() = nullptr;
+void (*SdlWindow::display_lost)() = nullptr;
 
-Window::Window(std::function<std::int64_t(std::int64_t)> heard_at) : Display(std::move(heard_at)) {}
-Window::~Window() = default;
+SdlWindow::SdlWindow(std::function<std::int64_t(std::int64_t)> heard_at)
+    : ScreenOutput(std::move(heard_at)) {}
+SdlWindow::~SdlWindow() = default;
 
-bool Window::Open(std::string_view title, const Palette& palette) {
+bool SdlWindow::Open(std::string_view title, const Palette& palette) {
   if (window_) return true;
   if (LoadSdl() == nullptr) return false;
   // The window is drawn by the processor into the window's own buffer: no
@@ -193,14 +194,14 @@ bool Window::Open(std::string_view title, const Palette& palette) {
     // message; these let the program end as after any graphics error, its
     // terminal restored. The window's library sets handlers of its own
     // around the calls whose errors it expects.
-    using IoErrorHandler = int (*)(Display*);
-    using ErrorHandler = int (*)(Display*, XErrorEvent*);
+    using IoErrorHandler = int (*)(::Display*);
+    using ErrorHandler = int (*)(::Display*, XErrorEvent*);
     RuntimeLibrary x11("libX11.so.6", true);
     const auto set_io_handler = x11.Get<IoErrorHandler (*)(IoErrorHandler)>("XSetIOErrorHandler");
     const auto set_handler = x11.Get<ErrorHandler (*)(ErrorHandler)>("XSetErrorHandler");
     if (x11.loaded()) {
-      set_io_handler([](Display*) -> int { EndOnLostDisplay(); });
-      set_handler([](Display*, XErrorEvent*) -> int { EndOnLostDisplay(); });
+      set_io_handler([](::Display*) -> int { EndOnLostDisplay(); });
+      set_handler([](::Display*, XErrorEvent*) -> int { EndOnLostDisplay(); });
     }
   }
   window->Redraw();
@@ -209,28 +210,28 @@ bool Window::Open(std::string_view title, const Palette& palette) {
   return true;
 }
 
-void Window::Present(const Screen& shown, const Area& changed) {
+void SdlWindow::Present(const Screen& shown, const Area& changed) {
   window_->Present(shown, changed);
 }
 
-void Window::Close() {
+void SdlWindow::Close() {
   window_.reset();
   Forget();
 }
 
-bool Window::IsOpen() const {
+bool SdlWindow::IsOpen() const {
   return window_ != nullptr;
 }
 
-int Window::EventDescriptor() const {
+int SdlWindow::EventDescriptor() const {
   return window_ ? window_->event_descriptor : -1;
 }
 
-bool Window::NeedsPolling() const {
+bool SdlWindow::NeedsPolling() const {
   return window_ && window_->event_descriptor < 0;
 }
 
-Window::Request Window::Pump(std::string& keys) {
+SdlWindow::Request SdlWindow::Pump(std::string& keys) {
   if (!window_) return Request::kNone;
   bool break_requested = false, closed = false;
   SDL_Event event;
