@@ -225,7 +225,7 @@ class ScreenWatcher {
     // Colour numbers from the window's colours; other colours as 255.
     std::map<std::uint32_t, std::uint8_t> colour_of;
     for (int i = 0; i < 16; ++i) {
-      const palette::Rgb& c = palette::kStandardPalette[i];
+      const formats::palette::Rgb& c = formats::palette::kStandardPalette[i];
       colour_of[std::uint32_t{c.red} << 16 | c.green << 8 | c.blue] = static_cast<std::uint8_t>(i);
     }
     std::vector<Change> changes;
@@ -276,10 +276,10 @@ std::vector<host::Screen> ScreensAfterEachStep() {
   host::ScriptedHost scripted;
   dos::RunProgram(scripted, "KOLOBROD", {"KOLOBROD"}, [&] {
     int driver = 0, mode = 0;
-    gfx::InitGraph(driver, mode, "");
+    dos::gfx::InitGraph(driver, mode, "");
     for (const player::Step& step : player::kScript) {
       player::ShowFrame(step.frame, step.x, step.y);
-      screens.push_back(gfx::ScreenPixels());
+      screens.push_back(dos::gfx::ScreenPixels());
     }
   });
   return screens;
@@ -600,7 +600,7 @@ int main(int argc, char** argv) {
                                ? std::filesystem::absolute(latencies[1]).string()
                                : std::string(SOURCE_DIR) + "/build-web/site";
   if (in_page) latencies = {"page"};
-  const testing_support::TempFolder temporary;  // the sound server's home and socket
+  const kit::TempFolder temporary;  // the sound server's home and socket
   const std::filesystem::path folder = temporary.path();
   kit::Xvfb xvfb(in_page ? "1280x1024x24" : "640x480x24");
   if (!xvfb.started()) {

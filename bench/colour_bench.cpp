@@ -59,7 +59,7 @@ struct Regions {
   double mean = 0, worst = 0;
 };
 
-Regions Compare(const viewer::Rgba& wanted, const viewer::Rgba& got) {
+Regions Compare(const tools::Rgba& wanted, const tools::Rgba& got) {
   Regions regions;
   int count = 0;
   for (int top = 0; top + 16 <= wanted.height; top += 16) {
@@ -85,19 +85,19 @@ Regions Compare(const viewer::Rgba& wanted, const viewer::Rgba& got) {
   return regions;
 }
 
-viewer::Rgba Load(const fs::path& file) {
+tools::Rgba Load(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  viewer::Rgba image;
+  tools::Rgba image;
   std::string why;
-  if (!viewer::DecodeImage(bytes, nullptr, image, why)) {
+  if (!tools::DecodeImage(bytes, nullptr, image, why)) {
     std::fprintf(stderr, "%s: %s\n", file.c_str(), why.c_str());
     std::exit(1);
   }
   return image;
 }
 
-int Hued(const viewer::Rgba& image) {
+int Hued(const tools::Rgba& image) {
   int hued = 0;
   for (std::size_t i = 0; i < image.bytes.size(); i += 4) {
     hued += image.bytes[i] != image.bytes[i + 1] || image.bytes[i] != image.bytes[i + 2];
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   // The 16 screen colours, for ImageMagick's remap.
   std::string palette = "convert -size 16x1 xc:black";
   for (int i = 0; i < 16; ++i) {
-    const palette::Rgb& c = palette::kStandardPalette[i];
+    const formats::palette::Rgb& c = formats::palette::kStandardPalette[i];
     char colour[64];
     std::snprintf(colour, sizeof colour, " -fill 'rgb(%d,%d,%d)' -draw 'point %d,0'", c.red,
                   c.green, c.blue, i);
@@ -136,16 +136,16 @@ int main(int argc, char** argv) {
     Run("convert " + std::string(picture.convert) + " -depth 8 PNG24:" + source.string());
     Run("convert " + source.string() + " -dither FloydSteinberg -remap " +
         (folder / "screen.png").string() + " PNG24:" + theirs.string());
-    const viewer::Rgba wanted = Load(source);
-    const std::vector<std::uint8_t> colours = viewer::ScreenColours(wanted, true);
-    viewer::Rgba ours = wanted;
+    const tools::Rgba wanted = Load(source);
+    const std::vector<std::uint8_t> colours = tools::ScreenColours(wanted, true);
+    tools::Rgba ours = wanted;
     for (std::size_t i = 0; i < colours.size(); ++i) {
-      const palette::Rgb& c = palette::kStandardPalette[colours[i]];
+      const formats::palette::Rgb& c = formats::palette::kStandardPalette[colours[i]];
       ours.bytes[i * 4] = c.red;
       ours.bytes[i * 4 + 1] = c.green;
       ours.bytes[i * 4 + 2] = c.blue;
     }
-    const viewer::Rgba im = Load(theirs);
+    const tools::Rgba im = Load(theirs);
     const Regions a = Compare(wanted, ours), b = Compare(wanted, im);
     char hued[32] = "", hued_im[32] = "";
     if (picture.grey) {

@@ -70,7 +70,7 @@ double TimeCommand(const std::filesystem::path& folder, const std::vector<std::s
 // Runs PERELIVA in a pseudo-terminal, answering each question once it is
 // asked; the time runs from the last answer to the closing line.
 Run Pereliva(const std::filesystem::path& folder, const std::string& picture, int cut_off) {
-  e2e::Process pereliva("PERELIVA", e2e::InFolder(folder, {picture}));
+  kit::Process pereliva("PERELIVA", kit::InFolder(folder, {picture}));
   const std::string side = std::to_string(kSide) + "\r";
   bool answered = pereliva.Answer("3 - НЕТ", "1") && pereliva.Answer("ПО ГОРИЗОНТАЛИ", side) &&
                   pereliva.Answer("ПО ВЕРТИКАЛИ", side) && pereliva.Answer("= 1 ДЫРА)", "0\r");

@@ -116,7 +116,7 @@ int main() {
   bmp.resize(54 + 1024, 0);
   bmp.insert(bmp.end(), {0, 1});
   WriteBytes(folder / "claims.bmp", bmp);
-  using namespace testing_support;
+  using namespace kit;
   WriteBytes(folder / "scans.jpg", JpegOfScans(640, 480, 3000));
   WriteBytes(folder / "many-scans.jpg", JpegOfScans(640, 480, 20000));
   WriteBytes(folder / "at-once.gif", GifOf(640, 480, 2000, 24, 24, 0));

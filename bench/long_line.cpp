@@ -38,11 +38,11 @@ double CpuSeconds(const rusage& usage) {
 // Feeds `blanks` blanks and the answers to PERELIVA's standard input, through
 // a pipe or typed into a pseudo-terminal, and takes whatever it shows.
 Run Convert(const std::filesystem::path& folder, std::size_t blanks, bool typed) {
-  e2e::Options options = e2e::InFolder(folder, {"A.BMP"});
+  kit::Options options = kit::InFolder(folder, {"A.BMP"});
   options.pseudo_terminal = typed;
   if (!typed) options.standard_input = std::string(blanks, ' ') + kRestOfAnswers;
   const auto start = Clock::now();
-  e2e::Process pereliva("PERELIVA", options);
+  kit::Process pereliva("PERELIVA", options);
   // Typed: another thread types while this one takes what the program shows.
   std::thread typist([&] {
     if (!typed) return;

@@ -38,12 +38,12 @@ struct Terminal {
 // bytes that come together, with less than 30 ms between them) and the
 // bytes per second over the show.
 void Show(const Terminal& terminal, const std::filesystem::path& folder) {
-  testing_support::WriteDriverFile(folder);
-  e2e::Options options = e2e::InFolder(folder);
+  kit::WriteDriverFile(folder);
+  kit::Options options = kit::InFolder(folder);
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
   options.environment.insert(options.environment.end(), terminal.environment.begin(),
                              terminal.environment.end());
-  e2e::Process player("KOLOBROD", options);
+  kit::Process player("KOLOBROD", options);
   if (!player.WaitForOutput("\x1b[c", 10s)) {
     std::printf("%s: no questions\n", terminal.what);
     return;
@@ -72,11 +72,11 @@ void Show(const Terminal& terminal, const std::filesystem::path& folder) {
 }
 
 void SixelsSideBySide() {
-  const auto sample = testing_support::ReadFile(std::string(BIN_DIR) + "/SAMPLE.BMN");
-  const viewer::Pixels pixels = viewer::ScreenOf(sample);
+  const auto sample = kit::ReadFile(std::string(BIN_DIR) + "/SAMPLE.BMN");
+  const tools::Pixels pixels = tools::ScreenOf(sample);
   host::Screen screen{};
   std::copy(pixels.colours.begin(), pixels.colours.end(), screen.begin());
-  const auto& palette = palette::kStandardPalette;
+  const auto& palette = formats::palette::kStandardPalette;
   auto start = Clock::now();
   const std::string ours =
       host::terminal_screen::SixelPicture(screen, palette, 1, {0, 0, 640, 480});
@@ -104,13 +104,13 @@ void SixelsSideBySide() {
   chafa_canvas_config_unref(config);
 
   const auto wrong = [&](const std::string& sixels) {
-    const auto pictures = e2e::SixelPictures(sixels);
+    const auto pictures = kit::SixelPictures(sixels);
     if (pictures.empty()) return -1;
-    const e2e::Picture& picture = pictures.front();
+    const kit::Picture& picture = pictures.front();
     int count = 0;
     for (int y = 0; y < std::min(picture.height, 480); ++y) {
       for (int x = 0; x < std::min(picture.width, 640); ++x) {
-        const palette::Rgb& want = palette[screen[y * 640 + x]];
+        const formats::palette::Rgb& want = palette[screen[y * 640 + x]];
         const std::uint32_t got = picture.At(x, y);
         const int off = std::max({std::abs(int(got >> 16 & 255) - want.red),
                                   std::abs(int(got >> 8 & 255) - want.green),
@@ -145,9 +145,9 @@ int main() {
   std::printf("KOLOBROD's show (34.7 s)      first screen  largest update  bytes  bytes/s\n");
   // The runs go side by side, each in a folder of its own (made here: a
   // temporary folder is also the current one while it lives).
-  std::vector<std::unique_ptr<testing_support::TempFolder>> folders;
+  std::vector<std::unique_ptr<kit::TempFolder>> folders;
   for (std::size_t i = 0; i < std::size(terminals); ++i) {
-    folders.push_back(std::make_unique<testing_support::TempFolder>());
+    folders.push_back(std::make_unique<kit::TempFolder>());
   }
   std::vector<std::thread> runs;
   for (std::size_t i = 0; i < std::size(terminals); ++i) {

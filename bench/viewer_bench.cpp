@@ -17,13 +17,13 @@ std::vector<std::uint8_t> TypicalPicture() {
   std::vector<std::uint8_t> row(640);
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {
-      std::uint8_t colour = y < 200 ? rle::Blue : rle::Green;
-      if (y >= 150 && y < 200 && (x + y) % 2 == 0) colour = rle::LightBlue;  // shading
-      if (x >= 200 && x < 400 && y >= 220 && y < 380) colour = rle::Brown;   // a wall
-      if (x == 200 || x == 399) colour = rle::Black;                         // its outline
+      std::uint8_t colour = y < 200 ? formats::rle::Blue : formats::rle::Green;
+      if (y >= 150 && y < 200 && (x + y) % 2 == 0) colour = formats::rle::LightBlue;  // shading
+      if (x >= 200 && x < 400 && y >= 220 && y < 380) colour = formats::rle::Brown;   // a wall
+      if (x == 200 || x == 399) colour = formats::rle::Black;                         // its outline
       row[x] = colour;
     }
-    rle::AppendRow(file, row);
+    formats::rle::AppendRow(file, row);
   }
   return file;
 }
@@ -34,7 +34,7 @@ std::vector<std::uint8_t> OneRunPerPixel() {
   std::vector<std::uint8_t> row(640);
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) row[x] = static_cast<std::uint8_t>((x + y) % 2 ? 15 : 1);
-    rle::AppendRow(file, row);
+    formats::rle::AppendRow(file, row);
   }
   return file;
 }

@@ -12,7 +12,7 @@ namespace {
 struct PaletteIndices {
   std::array<std::uint8_t, 16> of_colour{};
   constexpr PaletteIndices() {
-    for (int index = 0; index < 16; ++index) of_colour[bmp::kColourMap[index]] = index;
+    for (int index = 0; index < 16; ++index) of_colour[formats::bmp::kColourMap[index]] = index;
   }
 };
 constexpr PaletteIndices kPaletteIndices;

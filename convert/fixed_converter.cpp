@@ -50,9 +50,9 @@ void FixedConverter(const FixedParameters& parameters) {
     ToneFor(100, 3000);
     ExitProgram(kWrongLengthExitCode);
   }
-  BinSeek(input, bmp::kPixelOffset);
+  BinSeek(input, formats::bmp::kPixelOffset);
   IoCheck();
-  std::vector<std::uint8_t> pixels(size - bmp::kPixelOffset);
+  std::vector<std::uint8_t> pixels(size - formats::bmp::kPixelOffset);
   BinRead(input, pixels);
   IoCheck();
 

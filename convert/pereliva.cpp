@@ -18,7 +18,7 @@ namespace {
 using namespace dos;
 
 struct ConvertSettings {
-  std::int32_t first_byte = bmp::kPixelOffset;
+  std::int32_t first_byte = formats::bmp::kPixelOffset;
   std::uint16_t width = 0;
   std::uint16_t row_bytes = 0;
   std::uint16_t height = 0;
@@ -190,7 +190,7 @@ void Pereliva() {
   WriteLine("       1 - ДА         3 - НЕТ");
   DrainKeyboard(20);
   if (AskOneOrThree() == '1') {
-    settings.first_byte = bmp::kPixelOffset;
+    settings.first_byte = formats::bmp::kPixelOffset;
   } else {
     WriteLine("");
     WriteLine("ВВЕДИ НОМЕР ПЕРВОГО КОМПИЛИРУЕМОГО БАЙТА (ЧИСЛО >=1 )");

@@ -15,8 +15,8 @@ struct ColourPairs {
   std::array<std::uint8_t, 256> high{}, low{};
   constexpr ColourPairs() {
     for (int byte = 0; byte < 256; ++byte) {
-      high[byte] = bmp::kColourMap[byte >> 4];
-      low[byte] = bmp::kColourMap[byte & 15];
+      high[byte] = formats::bmp::kColourMap[byte >> 4];
+      low[byte] = formats::bmp::kColourMap[byte & 15];
     }
   }
 };

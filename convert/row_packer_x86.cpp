@@ -104,7 +104,7 @@ struct RowState {
   start = _mm_max_epu8(start, row.open_start);
   const __m128i extra_pixels = _mm_and_si128(_mm_sub_epi8(lane_plus_16, start), _mm_set1_epi8(15));
   const __m128i colour_map =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(bmp::kColourMap.data()));
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(formats::bmp::kColourMap.data()));
   const __m128i run_bytes =
       _mm_or_si128(_mm_slli_epi16(extra_pixels, 4), _mm_shuffle_epi8(colour_map, pixels));
 
@@ -136,7 +136,7 @@ struct RowState {
       // nothing else to look at.
       const unsigned index = static_cast<unsigned>(_mm_extract_epi16(row.before, 7)) >> 8;
       const __m128i pair = _mm_set1_epi8(static_cast<char>(index * 0x11));
-      const std::uint8_t colour = bmp::kColourMap[index];
+      const std::uint8_t colour = formats::bmp::kColourMap[index];
       const auto full = static_cast<unsigned>(_mm_cvtsi128_si32(row.open_start)) & 15;
       const auto last_run = static_cast<std::uint8_t>((15 - full) << 4 | colour);
       while (count - at >= 32 &&
@@ -172,7 +172,7 @@ struct RowState {
                                                                       std::size_t& at) {
   if (first == 0) return {runs, -1, _mm_setzero_si128(), _mm_set1_epi8(kNoIndex)};
   const std::uint8_t index = *bytes++ & 15;
-  runs[0] = bmp::kColourMap[index];
+  runs[0] = formats::bmp::kColourMap[index];
   at = 1;
   return {runs, 0, _mm_set1_epi8(15), _mm_set1_epi8(static_cast<char>(index))};
 }
@@ -210,7 +210,7 @@ struct RowState {
   const __m256i extra_pixels =
       _mm256_and_si256(_mm256_sub_epi8(lane_plus_16, start), _mm256_set1_epi8(15));
   const __m256i colour_map = _mm256_broadcastsi128_si256(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(bmp::kColourMap.data())));
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(formats::bmp::kColourMap.data())));
   const __m256i run_bytes =
       _mm256_or_si256(_mm256_slli_epi16(extra_pixels, 4), _mm256_shuffle_epi8(colour_map, pixels));
   const auto starts = static_cast<unsigned>(
@@ -241,7 +241,7 @@ struct RowState {
       // pixels of the open run's index make it reach 16 pixels four times.
       const auto index = static_cast<unsigned>(_mm256_extract_epi8(before, 31));
       const __m256i pair = _mm256_set1_epi8(static_cast<char>(index * 0x11));
-      const std::uint8_t colour = bmp::kColourMap[index];
+      const std::uint8_t colour = formats::bmp::kColourMap[index];
       const auto full = static_cast<unsigned>(_mm256_extract_epi8(open_start, 0)) & 15;
       const auto last_run = static_cast<std::uint8_t>((15 - full) << 4 | colour);
       while (count - at >= 64 && static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(

@@ -9,7 +9,7 @@
 #include "dos/runtime.h"
 #include "formats/driver_file.h"
 
-namespace gfx {
+namespace dos::gfx {
 namespace {
 
 using dos::detail::Current;
@@ -82,13 +82,13 @@ void InitGraph(int& driver, int& mode, std::string_view driver_path) {
   GraphicsState& state = State();
   std::string path(driver_path);
   if (!path.empty() && path.back() != '/') path += '/';
-  std::string name = path + driver::kDriverFileName;
+  std::string name = path + formats::driver::kDriverFileName;
   // A driver file in the current folder wins; then the one beside the
   // program (a build's bin/), then the one installed with it.
   if (path.empty() && !dos::FileExists(name)) {
     for (const std::string& folder : {dos::ProgramFolder(), dos::InstalledDataFolder()}) {
-      if (!folder.empty() && dos::FileExists(folder + driver::kDriverFileName)) {
-        name = folder + driver::kDriverFileName;
+      if (!folder.empty() && dos::FileExists(folder + formats::driver::kDriverFileName)) {
+        name = folder + formats::driver::kDriverFileName;
         break;
       }
     }
@@ -100,8 +100,8 @@ void InitGraph(int& driver, int& mode, std::string_view driver_path) {
     state.status = -3;
     return;
   }
-  const auto palette =
-      bytes && !too_long ? driver::ParseDriverFile(*bytes) : std::optional<host::Palette>();
+  const auto palette = bytes && !too_long ? formats::driver::ParseDriverFile(*bytes)
+                                          : std::optional<host::Palette>();
   if (!palette) {
     state.status = -4;
     return;
@@ -129,7 +129,7 @@ int GraphStatus() {
 }
 
 std::string GraphStatusText(int code) {
-  const std::string file = driver::kDriverFileName;
+  const std::string file = formats::driver::kDriverFileName;
   switch (code) {
     case 0:
       return "No error";
@@ -216,7 +216,7 @@ const host::Screen& ScreenPixels() {
   return State().screen;
 }
 
-}  // namespace gfx
+}  // namespace dos::gfx
 
 namespace dos::detail {
 

@@ -7,7 +7,7 @@
 
 #include "host/host.h"
 
-namespace gfx {
+namespace dos::gfx {
 
 inline constexpr int kAutoDetect = 0;
 inline constexpr int kVga = 9;
@@ -30,4 +30,4 @@ void CloseGraphics();
 // The drawn screen, for tests and benchmarks.
 const host::Screen& ScreenPixels();
 
-}  // namespace gfx
+}  // namespace dos::gfx

@@ -16,7 +16,7 @@
 
 #include "dos/background_io.h"
 
-namespace files {
+namespace dos::files {
 namespace {
 
 // Enough tries at a fresh temporary name, or at a name that keeps coming
@@ -367,4 +367,4 @@ void OutputFile::Reset() {
   temporary_.clear();
 }
 
-}  // namespace files
+}  // namespace dos::files

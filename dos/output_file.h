@@ -28,7 +28,7 @@
 
 struct stat;
 
-namespace files {
+namespace dos::files {
 
 enum class OutputKind { kNone, kNew, kReplacement, kInPlace };
 
@@ -96,4 +96,4 @@ class OutputFile {
   std::string temporary_;  // a named temporary file, where no unnamed one can be made
 };
 
-}  // namespace files
+}  // namespace dos::files

@@ -130,7 +130,7 @@ void IoCheck(unsigned line) {
 }
 
 std::string Text(std::string_view utf8) {
-  return cp866::FromUtf8(utf8);
+  return formats::cp866::FromUtf8(utf8);
 }
 
 void ConWrite(std::string_view text) {
@@ -264,7 +264,7 @@ std::optional<std::uint8_t> TakeBufferedLineChar(Runtime& runtime) {
       runtime.keys.Take();
       continue;
     }
-    if (*key == keys::kEnter) runtime.line_feed_owed = true;
+    if (*key == host::keys::kEnter) runtime.line_feed_owed = true;
     return key;
   }
   return std::nullopt;

@@ -12,7 +12,7 @@
 
 #include "dos/background_io.h"
 
-namespace files {
+namespace dos::files {
 
 int SpoolPipe(int pipe, const std::function<void()>& interrupted, SpoolLimit limit,
               std::span<const std::uint8_t> first) {
@@ -66,4 +66,4 @@ int SpoolPipe(int pipe, const std::function<void()>& interrupted, SpoolLimit lim
   return copy;
 }
 
-}  // namespace files
+}  // namespace dos::files

@@ -8,7 +8,7 @@
 #include <functional>
 #include <span>
 
-namespace files {
+namespace dos::files {
 
 struct SpoolLimit {
   // The most bytes kept; the copy stops at the byte after them.
@@ -26,4 +26,4 @@ struct SpoolLimit {
 int SpoolPipe(int pipe, const std::function<void()>& interrupted = {}, SpoolLimit limit = {},
               std::span<const std::uint8_t> first = {});
 
-}  // namespace files
+}  // namespace dos::files

@@ -9,7 +9,7 @@
 #include "formats/palette.h"
 #include "formats/row_rle.h"
 
-namespace bmp {
+namespace formats::bmp {
 
 // Pixels in a 16-colour BMP start after its 14 + 40 + 16 x 4 header bytes.
 inline constexpr std::uint32_t kPixelOffset = 118;
@@ -36,4 +36,4 @@ inline constexpr palette::Palette kWindowsPalette = {{
 }};
 // clang-format on
 
-}  // namespace bmp
+}  // namespace formats::bmp

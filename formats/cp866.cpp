@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace cp866 {
+namespace formats::cp866 {
 namespace {
 
 // Bytes 128 to 255, sixteen to a row.
@@ -219,4 +219,4 @@ std::optional<char32_t> Utf8Decoder::Feed(std::uint8_t byte) {
   return std::nullopt;
 }
 
-}  // namespace cp866
+}  // namespace formats::cp866

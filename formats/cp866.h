@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace cp866 {
+namespace formats::cp866 {
 
 // The Unicode code point of a code page 866 byte (bytes below 128 are ASCII).
 char32_t ToUnicode(std::uint8_t byte);
@@ -31,4 +31,4 @@ class Utf8Decoder {
   int bytes_left_ = 0;
 };
 
-}  // namespace cp866
+}  // namespace formats::cp866

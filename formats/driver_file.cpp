@@ -6,7 +6,7 @@
 
 #include "formats/screen.h"
 
-namespace driver {
+namespace formats::driver {
 namespace {
 
 constexpr std::string_view kSignature = "VGA16DRV";
@@ -44,4 +44,4 @@ std::optional<palette::Palette> ParseDriverFile(std::span<const std::uint8_t> by
   return palette;
 }
 
-}  // namespace driver
+}  // namespace formats::driver

@@ -17,7 +17,7 @@
 
 #include "formats/palette.h"
 
-namespace driver {
+namespace formats::driver {
 
 inline constexpr char kDriverFileName[] = "EGAVGA.BGI";
 inline constexpr std::size_t kDriverFileSize = 64;
@@ -26,4 +26,4 @@ std::vector<std::uint8_t> MakeDriverFile(const palette::Palette& palette);
 // The palette a driver file carries, if the bytes are a driver file of ours.
 std::optional<palette::Palette> ParseDriverFile(std::span<const std::uint8_t> bytes);
 
-}  // namespace driver
+}  // namespace formats::driver

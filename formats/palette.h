@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace palette {
+namespace formats::palette {
 
 struct Rgb {
   std::uint8_t red, green, blue;
@@ -33,4 +33,4 @@ inline constexpr Palette kStandardPalette = {{
 }};
 // clang-format on
 
-}  // namespace palette
+}  // namespace formats::palette

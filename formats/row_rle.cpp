@@ -1,7 +1,7 @@
 // Packing a row of colours into run bytes.
 #include "formats/row_rle.h"
 
-namespace rle {
+namespace formats::rle {
 
 void AppendRow(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> colours) {
   const std::size_t header = out.size();
@@ -23,4 +23,4 @@ void AppendRow(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> col
   out[header + 1] = static_cast<std::uint8_t>(runs & 0xFF);
 }
 
-}  // namespace rle
+}  // namespace formats::rle

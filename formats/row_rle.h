@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace rle {
+namespace formats::rle {
 
 enum Colour : std::uint8_t {
   Black,
@@ -70,4 +70,4 @@ constexpr int SkipRow(NextByte&& next_byte, Skip&& skip) {
 // Appends one row of console colours as maximal runs cut at 16 pixels.
 void AppendRow(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> colours);
 
-}  // namespace rle
+}  // namespace formats::rle

@@ -2,9 +2,9 @@
 // number 0..15, lines numbered from the top.
 #pragma once
 
-namespace screen {
+namespace formats::screen {
 
 inline constexpr int kWidth = 640;
 inline constexpr int kHeight = 480;
 
-}  // namespace screen
+}  // namespace formats::screen

@@ -18,14 +18,14 @@
 
 namespace host {
 
-inline constexpr int kScreenWidth = screen::kWidth;
-inline constexpr int kScreenHeight = screen::kHeight;
+inline constexpr int kScreenWidth = formats::screen::kWidth;
+inline constexpr int kScreenHeight = formats::screen::kHeight;
 
 // One colour number (0..15) per pixel, row by row from the top.
 using Screen = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
 
-using palette::Palette;
-using palette::Rgb;
+using formats::palette::Palette;
+using formats::palette::Rgb;
 
 // A rectangle of the screen, both corners included.
 struct Area {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace keys {
+namespace host::keys {
 
 // Scan codes of the extended keys, as the second character after a 0.
 namespace scan {
@@ -34,4 +34,4 @@ constexpr std::uint8_t AltScanCode(char c) {
   return 0;
 }
 
-}  // namespace keys
+}  // namespace host::keys

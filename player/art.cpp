@@ -17,7 +17,7 @@
 namespace player::art {
 namespace {
 
-using namespace rle;
+using namespace formats::rle;
 
 class Canvas {
  public:

@@ -22,7 +22,7 @@ void DrawRows(ByteAt byte_at, Pen& pen, std::uint16_t offset, int height, int x,
   const auto next_byte = [&] { return byte_at(at++); };
   for (int line = y; line >= top; --line) {
     int column = x;
-    rle::ReadRow(next_byte, [&](int colour, int pixels) {
+    formats::rle::ReadRow(next_byte, [&](int colour, int pixels) {
       pen.MoveTo(column, line);
       if (colour != pen_colour) {  // also for the cut-off colour
         pen.SetColour(colour);

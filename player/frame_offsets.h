@@ -23,7 +23,8 @@ constexpr std::optional<FrameOffsets> ComputeOffsets(std::span<const std::uint8_
   const auto skip_rows = [&](int rows) {
     for (int row = 0; row < rows; ++row) {
       if (at + 2 > asset.size()) return false;
-      rle::SkipRow([&] { return asset[at++]; }, [&](int runs) { at += std::size_t(runs); });
+      formats::rle::SkipRow([&] { return asset[at++]; },
+                            [&](int runs) { at += std::size_t(runs); });
       if (at > asset.size()) return false;
     }
     return true;

@@ -8,9 +8,9 @@ namespace player {
 namespace {
 
 struct GraphicsPen {
-  void SetColour(int colour) { gfx::SetPenColor(colour); }
-  void MoveTo(int x, int y) { gfx::MovePenTo(x, y); }
-  void LineTo(int x, int y) { gfx::DrawLineTo(x, y); }
+  void SetColour(int colour) { dos::gfx::SetPenColor(colour); }
+  void MoveTo(int x, int y) { dos::gfx::MovePenTo(x, y); }
+  void LineTo(int x, int y) { dos::gfx::DrawLineTo(x, y); }
 };
 
 void DrawSprite(std::uint16_t offset, int height, int x, int y, int cut_off) {
@@ -25,8 +25,8 @@ void ShowFrame(int frame, int x, int y) {
   const CatalogueEntry& entry = kFrameCatalogue[frame];
   if (entry.frame == 0) return;
   if (entry.black_line_first) {
-    gfx::SetPenColor(0);
-    gfx::DrawLine(608, 82, 613, 82);
+    dos::gfx::SetPenColor(0);
+    dos::gfx::DrawLine(608, 82, 613, 82);
   }
   const bool movable = entry.x == kCaller;
   DrawSprite(entry.offset, entry.height, movable ? x : entry.x, movable ? y : entry.y,

@@ -46,7 +46,7 @@ void Kolobrod() {
   PacedDelay(200);
   dos::ToneOff();
   dos::DrainKeyboard(20);  // its first pass takes the key that ended the wait
-  gfx::CloseGraphics();
+  dos::gfx::CloseGraphics();
   dos::ExitProgram(0);
 }
 

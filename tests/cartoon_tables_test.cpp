@@ -2,7 +2,7 @@
 // and the whole show on the scripted host against the timeline those tables
 // give: what is on the screen at each step's moment and when each tone
 // changes. Also the first drain's fifty characters.
-#include "tests/cartoon_tables.h"
+#include "tests/kit/cartoon_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +24,24 @@ double Speaker(int hz) {
 }
 
 TEST(FrameCatalogue, EveryEntryAsTheTableHasItAndThePicturesAtItsOffsets) {
-  const auto offsets = cartoon::Offsets();
-  for (int frame : cartoon::kFramesWithoutEntry) {
+  const auto offsets = kit::cartoon::Offsets();
+  for (int frame : kit::cartoon::kFramesWithoutEntry) {
     EXPECT_EQ(player::kFrameCatalogue[frame].frame, 0) << "frame " << frame << " has an entry";
   }
-  for (const cartoon::CatalogueRow& row : cartoon::kCatalogue) {
+  for (const kit::cartoon::CatalogueRow& row : kit::cartoon::kCatalogue) {
     SCOPED_TRACE("frame " + std::to_string(row.frame));
     const player::CatalogueEntry& entry = player::kFrameCatalogue[row.frame];
     ASSERT_EQ(entry.frame, row.frame);
     EXPECT_EQ(entry.offset, offsets[row.frame]);
     EXPECT_EQ(entry.height, row.height);
-    EXPECT_EQ(entry.x, row.x == cartoon::kMovable ? player::kCaller : row.x);
-    EXPECT_EQ(entry.y, row.y == cartoon::kMovable ? player::kCaller : row.y);
+    EXPECT_EQ(entry.x, row.x == kit::cartoon::kMovable ? player::kCaller : row.x);
+    EXPECT_EQ(entry.y, row.y == kit::cartoon::kMovable ? player::kCaller : row.y);
     EXPECT_EQ(entry.cut_off, row.cut_off);
-    EXPECT_EQ(entry.black_line_first, row.frame == cartoon::kBlackLineFrame);
+    EXPECT_EQ(entry.black_line_first, row.frame == kit::cartoon::kBlackLineFrame);
     // The picture there: its rows with runs, their width and their lines.
     std::size_t at = offsets[row.frame];
     int with_runs = 0, first = 1 << 30, last = -1;
-    const int bottom = row.x == cartoon::kMovable ? row.height - 1 : row.y;
+    const int bottom = row.x == kit::cartoon::kMovable ? row.height - 1 : row.y;
     for (int r = 0; r < row.height; ++r) {
       const int runs = player::kImageStore[at] * 256 + player::kImageStore[at + 1];
       at += 2;
@@ -60,7 +60,7 @@ TEST(FrameCatalogue, EveryEntryAsTheTableHasItAndThePicturesAtItsOffsets) {
 }
 
 TEST(Script, EveryStepAsTheTableHasIt) {
-  const std::vector<cartoon::Step> steps = cartoon::Steps();
+  const std::vector<kit::cartoon::Step> steps = kit::cartoon::Steps();
   ASSERT_EQ(steps.size(), player::kScript.size());
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE("step " + std::to_string(i + 1));
@@ -68,13 +68,13 @@ TEST(Script, EveryStepAsTheTableHasIt) {
     EXPECT_EQ(step.frame, steps[i].frame);
     EXPECT_EQ(step.x, steps[i].x);
     EXPECT_EQ(step.y, steps[i].y);
-    std::vector<cartoon::Action> actions;
+    std::vector<kit::cartoon::Action> actions;
     for (const player::Action& action : step.then) {
       if (action.what == player::Then::Wait)
-        actions.push_back({cartoon::Action::Wait, action.value});
+        actions.push_back({kit::cartoon::Action::Wait, action.value});
       if (action.what == player::Then::ToneOn)
-        actions.push_back({cartoon::Action::Tone, action.value});
-      if (action.what == player::Then::ToneOff) actions.push_back({cartoon::Action::Tone, 0});
+        actions.push_back({kit::cartoon::Action::Tone, action.value});
+      if (action.what == player::Then::ToneOff) actions.push_back({kit::cartoon::Action::Tone, 0});
     }
     ASSERT_EQ(actions.size(), steps[i].then.size());
     for (std::size_t a = 0; a < actions.size(); ++a) {
@@ -89,29 +89,29 @@ TEST(Script, EveryStepAsTheTableHasIt) {
 // pictures at the offsets found by walking the asset), each tone changes at
 // its moment, and the script ends after 34.6 s.
 TEST(Show, TimelineAsTheTablesGiveIt) {
-  testing_support::TempFolder folder;
-  testing_support::WriteDriverFile(folder.path());
+  kit::TempFolder folder;
+  kit::WriteDriverFile(folder.path());
   host::ScriptedHost host;
   host.RecordScreens();
   std::int64_t start = 0, end = 0;
   dos::RunProgram(host, "KOLOBROD", {"KOLOBROD"}, [&] {
     int driver = 0, mode = 0;
-    gfx::InitGraph(driver, mode, "");
-    ASSERT_EQ(gfx::GraphStatus(), 0);
+    dos::gfx::InitGraph(driver, mode, "");
+    ASSERT_EQ(dos::gfx::GraphStatus(), 0);
     start = host.Now();
     player::PlayScript();
     end = host.Now();
   });
 
-  const auto offsets = cartoon::Offsets();
+  const auto offsets = kit::cartoon::Offsets();
   const auto& record = host.screen_record();
   host::Screen expected{};
   std::vector<host::ScriptedHost::ToneChange> tones;
   std::int64_t t = 0;
   int step_number = 0;
-  for (const cartoon::Step& step : cartoon::Steps()) {
+  for (const kit::cartoon::Step& step : kit::cartoon::Steps()) {
     ++step_number;
-    cartoon::Draw(expected, step.frame, offsets[step.frame], step.x, step.y);
+    kit::cartoon::Draw(expected, step.frame, offsets[step.frame], step.x, step.y);
     if (step.then.empty()) continue;  // seen with the next step that waits or sounds
     // The screen on display at this moment: the last one shown by then.
     const host::Screen* shown = nullptr;
@@ -123,9 +123,10 @@ TEST(Show, TimelineAsTheTablesGiveIt) {
     for (std::size_t i = 0; i < expected.size(); ++i) wrong += (*shown)[i] != expected[i];
     EXPECT_EQ(wrong, 0) << "step " << step_number << " (frame " << step.frame << ") at " << t / 1000
                         << " ms";
-    for (const cartoon::Action& action : step.then) {
-      if (action.what == cartoon::Action::Wait) t += std::int64_t{action.value} * 1000;
-      if (action.what == cartoon::Action::Tone) tones.push_back({start + t, Speaker(action.value)});
+    for (const kit::cartoon::Action& action : step.then) {
+      if (action.what == kit::cartoon::Action::Wait) t += std::int64_t{action.value} * 1000;
+      if (action.what == kit::cartoon::Action::Tone)
+        tones.push_back({start + t, Speaker(action.value)});
     }
   }
   ASSERT_EQ(host.tones().size(), tones.size());
@@ -141,13 +142,13 @@ TEST(FrameCatalogue, Frame60DrawsItsBlackLineFirst) {
   host::ScriptedHost host;
   dos::RunProgram(host, "TEST", {"TEST"}, [] {
     int driver = 0, mode = 0;
-    gfx::InitGraph(driver, mode, "");
-    gfx::SetPenColor(15);
-    gfx::DrawLine(600, 82, 620, 82);
+    dos::gfx::InitGraph(driver, mode, "");
+    dos::gfx::SetPenColor(15);
+    dos::gfx::DrawLine(600, 82, 620, 82);
     player::ShowFrame(60, 0, 0);
-    const host::Screen& screen = gfx::ScreenPixels();
+    const host::Screen& screen = dos::gfx::ScreenPixels();
     for (int x = 600; x <= 620; ++x) {
-      const bool black = x >= cartoon::kBlackLineLeft && x <= cartoon::kBlackLineRight;
+      const bool black = x >= kit::cartoon::kBlackLineLeft && x <= kit::cartoon::kBlackLineRight;
       EXPECT_EQ(screen[82 * 640 + x], black ? 0 : 15) << x;
     }
   });
@@ -157,8 +158,8 @@ TEST(FrameCatalogue, Frame60DrawsItsBlackLineFirst) {
 // fifty the final wait goes on until the next key, with fifty-one the last
 // one ends it at once.
 TEST(Kolobrod, TheFirstDrainTakesFiftyCharacters) {
-  testing_support::TempFolder folder;
-  testing_support::WriteDriverFile(folder.path());
+  kit::TempFolder folder;
+  kit::WriteDriverFile(folder.path());
   for (const int typed : {50, 51}) {
     host::ScriptedHost host;
     host.Type(std::string(typed, 'a'), 5'000'000);

@@ -8,7 +8,7 @@
 
 namespace {
 
-using testing_support::RunScripted;
+using kit::RunScripted;
 
 struct NumberCase {
   std::string typed;
@@ -17,7 +17,7 @@ struct NumberCase {
 };
 
 void PrintTo(const NumberCase& c, std::ostream* out) {
-  *out << '"' << testing_support::Escaped(c.typed) << '"';
+  *out << '"' << kit::Escaped(c.typed) << '"';
 }
 
 class ConReadNumberTest : public testing::TestWithParam<NumberCase> {};
@@ -117,7 +117,7 @@ TEST(CtrlBreak, WaitingForKeyOnEndedInputEndsLikeBreak) {
 }
 
 TEST(IoCheck, ReportsFailureAndExitsWithItsCode) {
-  testing_support::TempFolder folder;
+  kit::TempFolder folder;
   host::ScriptedHost host;
   EXPECT_EQ(RunScripted(host,
                         [] {
@@ -126,7 +126,7 @@ TEST(IoCheck, ReportsFailureAndExitsWithItsCode) {
                           dos::IoCheck();
                         }),
             dos::kFileNotFound);
-  EXPECT_TRUE(testing_support::IsRuntimeErrorReport(host.console(), 2)) << host.console();
+  EXPECT_TRUE(kit::IsRuntimeErrorReport(host.console(), 2)) << host.console();
 }
 
 TEST(IoCheck, BrokenConsoleIsFailedWrite) {

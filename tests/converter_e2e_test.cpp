@@ -5,48 +5,47 @@
 #include <filesystem>
 #include <thread>
 
-#include "tests/fixtures.h"
 #include "tests/kit/e2e_support.h"
+#include "tests/kit/fixtures.h"
 #include "tests/kit/test_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::Bytes;
-using testing_support::ReadFile;
-using testing_support::TempFolder;
-using testing_support::WriteFile;
+using kit::Bytes;
+using kit::ReadFile;
+using kit::TempFolder;
+using kit::WriteFile;
 
-e2e::Options InFolder(const TempFolder& folder, std::vector<std::string> args) {
-  return e2e::InFolder(folder.path(), std::move(args));
+kit::Options InFolder(const TempFolder& folder, std::vector<std::string> args) {
+  return kit::InFolder(folder.path(), std::move(args));
 }
 
 // Waits for the prompt, then types as a person would, a moment later.
-void Answer(e2e::Process& process, const std::string& prompt, const std::string& keys) {
+void Answer(kit::Process& process, const std::string& prompt, const std::string& keys) {
   ASSERT_TRUE(process.Answer(prompt, keys)) << "no prompt \"" << prompt << "\" in:\n"
                                             << process.output();
 }
 
 const std::string kDone = "      В НАТУРЕ, ГОТОВО.\r\n";
 
-using fixtures::Lopsided;
+using kit::Lopsided;
 
 TEST(FixedConverters, ConvertFilesOfTheirExactLength) {
   TempFolder folder;
   // 256 x 400 lopsided picture for RASTRON1, 384 x 120 of one colour for RASTRON3.
-  WriteFile(folder.path() / "SLON.BMP", fixtures::BmpFile(256, 400, 0, Lopsided));
-  WriteFile(folder.path() / "figa2.bmp",
-            fixtures::BmpFile(384, 120, 0, [](int, int) { return 12; }));
+  WriteFile(folder.path() / "SLON.BMP", kit::BmpFile(256, 400, 0, Lopsided));
+  WriteFile(folder.path() / "figa2.bmp", kit::BmpFile(384, 120, 0, [](int, int) { return 12; }));
   ASSERT_EQ(std::filesystem::file_size(folder.path() / "SLON.BMP"), 51318u);
   ASSERT_EQ(std::filesystem::file_size(folder.path() / "figa2.bmp"), 23158u);
 
-  e2e::Process rastron1("RASTRON1", InFolder(folder, {"SLON.BMP"}));
-  e2e::Process rastron3("RASTRON3", InFolder(folder, {"figa2.bmp"}));
+  kit::Process rastron1("RASTRON1", InFolder(folder, {"SLON.BMP"}));
+  kit::Process rastron3("RASTRON3", InFolder(folder, {"figa2.bmp"}));
   ASSERT_EQ(rastron1.Wait(20s), 0);
   ASSERT_EQ(rastron3.Wait(20s), 0);
   EXPECT_EQ(rastron1.output(), kDone);
   EXPECT_EQ(rastron3.output(), kDone);
-  EXPECT_EQ(ReadFile(folder.path() / "SLON.BMX"), fixtures::ExpectedRle(256, 400, Lopsided));
+  EXPECT_EQ(ReadFile(folder.path() / "SLON.BMX"), kit::ExpectedRle(256, 400, Lopsided));
   // Index 12 is LightBlue (9): each row is 24 runs of 16 pixels, F9, under the header 00 18.
   Bytes one_colour;
   for (int row = 0; row < 120; ++row) {
@@ -58,14 +57,14 @@ TEST(FixedConverters, ConvertFilesOfTheirExactLength) {
 
 TEST(FixedConverters, FilesOfOtherLengthsOnlyGetTheLengthMessage) {
   TempFolder folder;
-  Bytes longer = fixtures::BmpFile(256, 400, 0, Lopsided);
+  Bytes longer = kit::BmpFile(256, 400, 0, Lopsided);
   longer.push_back(0);
-  Bytes shorter = fixtures::BmpFile(384, 120, 0, Lopsided);
+  Bytes shorter = kit::BmpFile(384, 120, 0, Lopsided);
   shorter.pop_back();
   WriteFile(folder.path() / "A.BMP", longer);
   WriteFile(folder.path() / "B.BMP", shorter);
-  e2e::Process rastron1("RASTRON1", InFolder(folder, {"A.BMP"}));
-  e2e::Process rastron3("RASTRON3", InFolder(folder, {"B.BMP"}));
+  kit::Process rastron1("RASTRON1", InFolder(folder, {"A.BMP"}));
+  kit::Process rastron3("RASTRON3", InFolder(folder, {"B.BMP"}));
   ASSERT_EQ(rastron1.Wait(20s), 1);  // refused: a script sees the failure
   ASSERT_EQ(rastron3.Wait(20s), 1);
   EXPECT_EQ(rastron1.output(), "\r\nДЛИНА КОНВЕРТИРУЕМОГО ФАЙЛА НЕ 51318 БАЙТ.\r\n");
@@ -76,11 +75,11 @@ TEST(FixedConverters, FilesOfOtherLengthsOnlyGetTheLengthMessage) {
 
 TEST(FixedConverters, AFullDiskIsRuntimeError101) {
   TempFolder folder;
-  WriteFile(folder.path() / "SLON.BMP", fixtures::BmpFile(256, 400, 0, Lopsided));
+  WriteFile(folder.path() / "SLON.BMP", kit::BmpFile(256, 400, 0, Lopsided));
   std::filesystem::create_symlink("/dev/full", folder.path() / "SLON.BMX");
-  e2e::Process rastron1("RASTRON1", InFolder(folder, {"SLON.BMP"}));
+  kit::Process rastron1("RASTRON1", InFolder(folder, {"SLON.BMP"}));
   ASSERT_EQ(rastron1.Wait(20s), 101);
-  EXPECT_TRUE(testing_support::IsRuntimeErrorReport(rastron1.output(), 101)) << rastron1.output();
+  EXPECT_TRUE(kit::IsRuntimeErrorReport(rastron1.output(), 101)) << rastron1.output();
 }
 
 // Odd width 5 (3 bytes a row), one hole, 3 rows; palette index 15 (White)
@@ -126,8 +125,8 @@ const std::string kColourQuestion =
 
 TEST(Pereliva, WholeDialogueWithTheCutOffColour) {
   TempFolder folder;
-  WriteFile(folder.path() / "PIC.BMP", fixtures::BmpFile(5, 3, 1, Small));
-  e2e::Process pereliva("PERELIVA", InFolder(folder, {"PIC.BMP"}));
+  WriteFile(folder.path() / "PIC.BMP", kit::BmpFile(5, 3, 1, Small));
+  kit::Process pereliva("PERELIVA", InFolder(folder, {"PIC.BMP"}));
   Answer(pereliva, kFirstQuestion, "x2\x1b[A1");  // only "1" and "3" count
   Answer(pereliva, kWidthQuestion, "5\r");
   Answer(pereliva, kHeightQuestion, "3\r");
@@ -138,14 +137,14 @@ TEST(Pereliva, WholeDialogueWithTheCutOffColour) {
   EXPECT_EQ(pereliva.output(), kFirstQuestion + kWidthQuestion + "5\r\n" + kHeightQuestion +
                                    "3\r\n" + kHolesQuestion + "1\r\n" + kCutOffQuestion +
                                    kColourTable + kColourQuestion + "15\r\n" + kDone);
-  EXPECT_EQ(ReadFile(folder.path() / "PIC.BMN"), fixtures::ExpectedRle(5, 3, Small, 15));
+  EXPECT_EQ(ReadFile(folder.path() / "PIC.BMN"), kit::ExpectedRle(5, 3, Small, 15));
 }
 
 TEST(Pereliva, TwoNumbersOnOneLineAndAZeroWidthAskedAgain) {
   TempFolder folder;
   // Reading starts at the first byte typed (119 is where the pixels begin).
-  WriteFile(folder.path() / "pic.bmp", fixtures::BmpFile(5, 3, 1, Small));
-  e2e::Process pereliva("PERELIVA", InFolder(folder, {"pic.bmp"}));
+  WriteFile(folder.path() / "pic.bmp", kit::BmpFile(5, 3, 1, Small));
+  kit::Process pereliva("PERELIVA", InFolder(folder, {"pic.bmp"}));
   Answer(pereliva, kFirstQuestion, "3");
   Answer(pereliva, "ВВЕДИ НОМЕР ПЕРВОГО КОМПИЛИРУЕМОГО БАЙТА (ЧИСЛО >=1 )\r\n", "0\r");
   Answer(pereliva, "ЧИСЛО ДОЛЖНО БЫТЬ >=1 - ВВЕДИ ЕЩЁ РАЗ\r\n", "119\r");
@@ -159,39 +158,39 @@ TEST(Pereliva, TwoNumbersOnOneLineAndAZeroWidthAskedAgain) {
                                    kHeightQuestion + kHolesQuestion),
             std::string::npos)
       << pereliva.output();
-  EXPECT_EQ(ReadFile(folder.path() / "pic.BMN"), fixtures::ExpectedRle(5, 3, Small));
+  EXPECT_EQ(ReadFile(folder.path() / "pic.BMN"), kit::ExpectedRle(5, 3, Small));
 }
 
 TEST(Pereliva, ABadNumberIsRuntimeError106BeforeAnyOutput) {
   TempFolder folder;
-  WriteFile(folder.path() / "PIC.BMP", fixtures::BmpFile(5, 3, 1, Small));
-  e2e::Process pereliva("PERELIVA", InFolder(folder, {"PIC.BMP"}));
+  WriteFile(folder.path() / "PIC.BMP", kit::BmpFile(5, 3, 1, Small));
+  kit::Process pereliva("PERELIVA", InFolder(folder, {"PIC.BMP"}));
   Answer(pereliva, kFirstQuestion, "1");
   Answer(pereliva, kWidthQuestion, "5\r");
   Answer(pereliva, kHeightQuestion, "three\r");
   ASSERT_EQ(pereliva.Wait(20s), 106);
   const std::string& output = pereliva.output();
   const std::string report = output.substr(output.rfind("three\r\n") + 7);
-  EXPECT_TRUE(testing_support::IsRuntimeErrorReport(report, 106)) << output;
+  EXPECT_TRUE(kit::IsRuntimeErrorReport(report, 106)) << output;
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "PIC.BMN"));
 }
 
 TEST(Pereliva, AShortReadKeepsTheRowsWritten) {
   TempFolder folder;
-  WriteFile(folder.path() / "PIC.BMP", fixtures::BmpFile(5, 3, 1, Small));
-  e2e::Process pereliva("PERELIVA", InFolder(folder, {"PIC.BMP"}));
+  WriteFile(folder.path() / "PIC.BMP", kit::BmpFile(5, 3, 1, Small));
+  kit::Process pereliva("PERELIVA", InFolder(folder, {"PIC.BMP"}));
   Answer(pereliva, kFirstQuestion, "1");
   Answer(pereliva, kWidthQuestion, "5 10 1\r");  // ten rows asked of a three-row file
   Answer(pereliva, kCutOffQuestion, "1");
   ASSERT_EQ(pereliva.Wait(20s), 100);
-  EXPECT_EQ(ReadFile(folder.path() / "PIC.BMN"), fixtures::ExpectedRle(5, 3, Small));
+  EXPECT_EQ(ReadFile(folder.path() / "PIC.BMN"), kit::ExpectedRle(5, 3, Small));
 }
 
 TEST(Pereliva, RefusesAnOutputThatIsItsInput) {
   TempFolder folder;
-  const Bytes picture = fixtures::BmpFile(5, 3, 1, Small);
+  const Bytes picture = kit::BmpFile(5, 3, 1, Small);
   WriteFile(folder.path() / "pic.bmn", picture);
-  e2e::Process pereliva("PERELIVA", InFolder(folder, {"pic.bmn"}));
+  kit::Process pereliva("PERELIVA", InFolder(folder, {"pic.bmn"}));
   Answer(pereliva, kFirstQuestion, "1");
   ASSERT_EQ(pereliva.Wait(20s), 1);
   EXPECT_EQ(pereliva.output(),

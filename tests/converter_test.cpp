@@ -4,12 +4,12 @@
 #include "convert/fixed_converter.h"
 #include "convert/pereliva.h"
 #include "formats/cp866.h"
-#include "tests/fixtures.h"
+#include "tests/kit/fixtures.h"
 #include "tests/kit/test_support.h"
 
 namespace {
 
-using testing_support::TempFolder;
+using kit::TempFolder;
 
 using Tones = std::vector<std::pair<std::int64_t, double>>;
 
@@ -51,7 +51,7 @@ TEST(FixedConverter, UsageTextsAndTone) {
     const auto* parameters = programs[i].second;
     EXPECT_EQ(RunNamed(host, programs[i].first, [&] { convert::FixedConverter(*parameters); }, {}),
               0);
-    EXPECT_EQ(cp866::ToUtf8(host.console()), expected[i]);
+    EXPECT_EQ(formats::cp866::ToUtf8(host.console()), expected[i]);
     EXPECT_EQ(TonesOf(host), (Tones{{0, Hz(400)}, {5'000'000, 0}}));
   }
 }
@@ -59,8 +59,8 @@ TEST(FixedConverter, UsageTextsAndTone) {
 TEST(FixedConverter, LengthMessageToneAndClosingTone) {
   TempFolder folder;
   const auto one_colour = [](int, int) { return 3; };
-  testing_support::WriteFile("GOOD.BMP", fixtures::BmpFile(256, 400, 0, one_colour));
-  testing_support::WriteFile("BAD.BMP", fixtures::BmpFile(256, 399, 0, one_colour));
+  kit::WriteFile("GOOD.BMP", kit::BmpFile(256, 400, 0, one_colour));
+  kit::WriteFile("BAD.BMP", kit::BmpFile(256, 399, 0, one_colour));
   host::ScriptedHost good, bad;
   const auto rastron1 = [] { convert::FixedConverter(convert::kRastron1); };
   EXPECT_EQ(RunNamed(good, "RASTRON1", rastron1, {"GOOD.BMP"}), 0);
@@ -68,13 +68,13 @@ TEST(FixedConverter, LengthMessageToneAndClosingTone) {
   EXPECT_EQ(TonesOf(good), (Tones{{0, Hz(150)}, {1'000'000, 0}}));
   EXPECT_EQ(TonesOf(bad), (Tones{{0, Hz(100)}, {3'000'000, 0}}));
   // 400 rows of 16 runs of 16 brown pixels (index 3 is Brown, 6).
-  EXPECT_EQ(testing_support::ReadFile("GOOD.BMX").size(), 7200u);
+  EXPECT_EQ(kit::ReadFile("GOOD.BMX").size(), 7200u);
 }
 
 TEST(Pereliva, UsageTextAndTone) {
   host::ScriptedHost host;
   EXPECT_EQ(RunNamed(host, "PERELIVA", convert::Pereliva, {}), 0);
-  EXPECT_EQ(cp866::ToUtf8(host.console()),
+  EXPECT_EQ(formats::cp866::ToUtf8(host.console()),
             "\r\n"
             "   УТИЛИТА \"ПЕРЕЛИВА\" ВЕРСИИ 3.00 ДЛЯ КОНВЕРТАЦИИ ВИНДЮКОВЫХ БЭЭМПЕШЭК.\r\n"
             " ДАННАЯ УТИЛИТА КОНВЕРТИРУЕТ ФАЙЛ ФОРМАТА .BMP В ФОРМАТ .BMN .\r\n"
@@ -91,7 +91,7 @@ TEST(Pereliva, MissingInputFailsRightAfterTheFirstQuestion) {
   host::ScriptedHost host;
   host.Type("1", 1000);
   EXPECT_EQ(RunNamed(host, "PERELIVA", convert::Pereliva, {"NONE.BMP"}), dos::kFileNotFound);
-  const std::string console = cp866::ToUtf8(host.console());
+  const std::string console = formats::cp866::ToUtf8(host.console());
   EXPECT_NE(console.find("3 - НЕТ\r\nRuntime error 002 at "), std::string::npos) << console;
 }
 

@@ -9,12 +9,12 @@
 #include <random>
 
 #include "convert/row_packer.h"
-#include "tests/fixtures.h"
+#include "tests/kit/fixtures.h"
 #include "tests/kit/test_support.h"
 
 namespace {
 
-using testing_support::Bytes;
+using kit::Bytes;
 
 // Palette indices two to a byte; an odd count leaves a low nibble of 9 that
 // must never be used.
@@ -113,12 +113,12 @@ TEST(RowPackerKernels, MatchThePlainEncoderOnRandomRows) {
     const Bytes pixels = PixelBytes(indices);
     std::vector<std::uint8_t> colours;
     for (int x = start; x < width + start; ++x) {
-      const std::uint8_t colour = fixtures::kMap[indices[x]];
+      const std::uint8_t colour = kit::kMap[indices[x]];
       if (cut >= 0 && colour == cut) break;
       colours.push_back(colour);
     }
     Bytes expected;
-    rle::AppendRow(expected, colours);
+    formats::rle::AppendRow(expected, colours);
     expected.erase(expected.begin(), expected.begin() + 2);  // the header
 
     for (const auto* kernel : kernels) {
@@ -127,8 +127,7 @@ TEST(RowPackerKernels, MatchThePlainEncoderOnRandomRows) {
       std::size_t pixels_before_cut = static_cast<std::size_t>(width);
       if (cut >= 0) {
         const auto index = static_cast<std::uint8_t>(
-            std::find(std::begin(fixtures::kMap), std::end(fixtures::kMap), cut) -
-            std::begin(fixtures::kMap));
+            std::find(std::begin(kit::kMap), std::end(kit::kMap), cut) - std::begin(kit::kMap));
         pixels_before_cut = kernel->find(pixels.data(), start, width, index);
       }
       ASSERT_EQ(pixels_before_cut, colours.size());

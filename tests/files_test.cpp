@@ -18,11 +18,11 @@
 
 namespace {
 
-using testing_support::Bytes;
-using testing_support::ReadFile;
-using testing_support::RunScripted;
-using testing_support::TempFolder;
-using testing_support::WriteFile;
+using kit::Bytes;
+using kit::ReadFile;
+using kit::RunScripted;
+using kit::TempFolder;
+using kit::WriteFile;
 
 int OpenCode(const std::string& name) {
   host::ScriptedHost host;
@@ -323,7 +323,7 @@ TEST(Files, AReadStartedEarlyIsTheReadThatFollowsItOrDoneWith) {
 namespace {
 
 // The bytes of a spooled copy, or nothing when the spool refused.
-std::optional<std::vector<std::uint8_t>> Spooled(std::size_t given, files::SpoolLimit limit,
+std::optional<std::vector<std::uint8_t>> Spooled(std::size_t given, dos::files::SpoolLimit limit,
                                                  std::span<const std::uint8_t> first = {}) {
   int ends[2];
   EXPECT_EQ(pipe(ends), 0);
@@ -336,7 +336,7 @@ std::optional<std::vector<std::uint8_t>> Spooled(std::size_t given, files::Spool
     }
     close(write_end);
   });
-  const int copy = files::SpoolPipe(ends[0], {}, limit, first);
+  const int copy = dos::files::SpoolPipe(ends[0], {}, limit, first);
   const int error = errno;
   writer.join();
   if (copy < 0) {

@@ -8,8 +8,8 @@
 
 namespace {
 
-using testing_support::RunScripted;
-using testing_support::TempFolder;
+using kit::RunScripted;
+using kit::TempFolder;
 
 host::Screen drawn;  // the screen as the last program left it
 
@@ -20,9 +20,9 @@ int Pixel(int x, int y) {
 int InitStatus(host::ScriptedHost& host) {
   int status = 99;
   RunScripted(host, [&] {
-    int driver = gfx::kAutoDetect, mode = 0;
-    gfx::InitGraph(driver, mode, "");
-    status = gfx::GraphStatus();
+    int driver = dos::gfx::kAutoDetect, mode = 0;
+    dos::gfx::InitGraph(driver, mode, "");
+    status = dos::gfx::GraphStatus();
   });
   return status;
 }
@@ -33,11 +33,11 @@ TEST(InitGraph, NeedsOurDriverFileAndADisplay) {
   EXPECT_EQ(InitStatus(no_driver), -3);
   EXPECT_FALSE(no_driver.display_open());
 
-  testing_support::WriteFile("EGAVGA.BGI", testing_support::Bytes(64, 0));
+  kit::WriteFile("EGAVGA.BGI", kit::Bytes(64, 0));
   host::ScriptedHost wrong_driver;
   EXPECT_EQ(InitStatus(wrong_driver), -4);
 
-  testing_support::WriteDriverFile();
+  kit::WriteDriverFile();
   host::ScriptedHost no_display;
   no_display.SetDisplayAvailable(false);
   EXPECT_EQ(InitStatus(no_display), -2);
@@ -45,18 +45,18 @@ TEST(InitGraph, NeedsOurDriverFileAndADisplay) {
   host::ScriptedHost fine;
   int status_after_read = 99;
   RunScripted(fine, [&] {
-    int driver = gfx::kAutoDetect, mode = 0;
-    gfx::InitGraph(driver, mode, "");
-    EXPECT_EQ(gfx::GraphStatus(), 0);
-    EXPECT_EQ(driver, gfx::kVga);
+    int driver = dos::gfx::kAutoDetect, mode = 0;
+    dos::gfx::InitGraph(driver, mode, "");
+    EXPECT_EQ(dos::gfx::GraphStatus(), 0);
+    EXPECT_EQ(driver, dos::gfx::kVga);
     EXPECT_TRUE(fine.display_open());
     EXPECT_EQ(fine.display_title(), "TEST");
-    gfx::DrawLineTo(0, 0);  // default pen colour 15 at the current point (0, 0)
-    EXPECT_EQ(gfx::ScreenPixels()[0], 15);
-    EXPECT_EQ(gfx::ScreenMaxY(), 479);
-    gfx::CloseGraphics();
-    gfx::CloseGraphics();  // a second time: not installed
-    status_after_read = gfx::GraphStatus();
+    dos::gfx::DrawLineTo(0, 0);  // default pen colour 15 at the current point (0, 0)
+    EXPECT_EQ(dos::gfx::ScreenPixels()[0], 15);
+    EXPECT_EQ(dos::gfx::ScreenMaxY(), 479);
+    dos::gfx::CloseGraphics();
+    dos::gfx::CloseGraphics();  // a second time: not installed
+    status_after_read = dos::gfx::GraphStatus();
   });
   EXPECT_EQ(status_after_read, -1);
 }
@@ -72,7 +72,7 @@ TEST(InitGraph, StatusTexts) {
       {-18, "Invalid version"},
       {-15, "Graphics error (-15)"},
   };
-  for (const auto& [code, text] : cases) EXPECT_EQ(gfx::GraphStatusText(code), text);
+  for (const auto& [code, text] : cases) EXPECT_EQ(dos::gfx::GraphStatusText(code), text);
 }
 
 TEST(StartGraphics, MissingDriverGivesTwoLinesAndExitCode1) {
@@ -86,17 +86,17 @@ TEST(StartGraphics, MissingDriverGivesTwoLinesAndExitCode1) {
 TEST(Lines, BothEndsDrawnAndClippedNotWrapped) {
   host::ScriptedHost host;
   RunScripted(host, [] {
-    gfx::SetPenColor(4);
-    gfx::DrawLine(3, 5, 3, 5);  // zero length: one pixel
-    gfx::SetPenColor(2);
-    gfx::MovePenTo(630, 10);
-    gfx::DrawLineTo(700, 10);  // runs off the right edge
-    gfx::SetPenColor(9);
-    gfx::DrawLine(-5, 20, 5, 20);
-    gfx::SetPenColor(14);
-    gfx::DrawLine(636, 30, 644, 34);  // a slope off the edge
-    gfx::DrawLine(10, 470, 10, 490);  // off the bottom
-    drawn = gfx::ScreenPixels();
+    dos::gfx::SetPenColor(4);
+    dos::gfx::DrawLine(3, 5, 3, 5);  // zero length: one pixel
+    dos::gfx::SetPenColor(2);
+    dos::gfx::MovePenTo(630, 10);
+    dos::gfx::DrawLineTo(700, 10);  // runs off the right edge
+    dos::gfx::SetPenColor(9);
+    dos::gfx::DrawLine(-5, 20, 5, 20);
+    dos::gfx::SetPenColor(14);
+    dos::gfx::DrawLine(636, 30, 644, 34);  // a slope off the edge
+    dos::gfx::DrawLine(10, 470, 10, 490);  // off the bottom
+    drawn = dos::gfx::ScreenPixels();
   });
   EXPECT_EQ(Pixel(3, 5), 4);
   EXPECT_EQ(Pixel(2, 5) + Pixel(4, 5) + Pixel(3, 4) + Pixel(3, 6), 0);

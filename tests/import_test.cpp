@@ -19,7 +19,7 @@
 
 #include "formats/palette.h"
 #include "formats/row_rle.h"
-#include "tests/fixtures.h"
+#include "tests/kit/fixtures.h"
 #include "tests/kit/hostile_images.h"
 #include "tests/kit/test_support.h"
 #include "tools/export.h"
@@ -27,10 +27,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::Bytes;
-using testing_support::ReadFile;
-using testing_support::TempFolder;
-using testing_support::WriteFile;
+using kit::Bytes;
+using kit::ReadFile;
+using kit::TempFolder;
+using kit::WriteFile;
 
 bool HaveImageMagick() {
   return std::system("command -v convert >/dev/null 2>&1") == 0;
@@ -49,23 +49,24 @@ Bytes Ppm(int width, int height, int cell) {
   Bytes file(header.begin(), header.end());
   for (int y = 0; y < height * cell; ++y) {
     for (int x = 0; x < width * cell; ++x) {
-      const palette::Rgb& c = palette::kStandardPalette[Lopsided(x / cell, y / cell)];
+      const formats::palette::Rgb& c =
+          formats::palette::kStandardPalette[Lopsided(x / cell, y / cell)];
       file.insert(file.end(), {c.red, c.green, c.blue});
     }
   }
   return file;
 }
 
-viewer::Rgba Decode(const Bytes& file, const viewer::Box* fit = nullptr) {
-  viewer::Rgba image;
+tools::Rgba Decode(const Bytes& file, const tools::Box* fit = nullptr) {
+  tools::Rgba image;
   std::string why;
-  EXPECT_TRUE(viewer::DecodeImage(file, fit, image, why)) << why;
+  EXPECT_TRUE(tools::DecodeImage(file, fit, image, why)) << why;
   return image;
 }
 
 // The colour of the cell centres.
-std::vector<int> Cells(const viewer::Rgba& image, int width, int height) {
-  const std::vector<std::uint8_t> colours = viewer::ScreenColours(image, false);
+std::vector<int> Cells(const tools::Rgba& image, int width, int height) {
+  const std::vector<std::uint8_t> colours = tools::ScreenColours(image, false);
   std::vector<int> cells;
   const int cell = image.width / width;
   for (int y = 0; y < height; ++y) {
@@ -119,7 +120,7 @@ TEST(Import, RealFilesOfEveryFormatComeInWithTheirColours) {
     for (const char* name : {"f.png", "f.jpg", "f.gif", "f.bmp"}) {
       if (fs::exists(name)) file = ReadFile(name);
     }
-    const viewer::Rgba image = Decode(file);
+    const tools::Rgba image = Decode(file);
     ASSERT_EQ(image.width, 72);
     ASSERT_EQ(image.height, 56);
     EXPECT_EQ(Cells(image, 9, 7), ExpectedCells(9, 7));
@@ -178,7 +179,7 @@ Bytes Gif(int width, int height, int background, const std::vector<GifTile>& til
   put16(gif, width);
   put16(gif, height);
   gif.insert(gif.end(), {0xF3, static_cast<std::uint8_t>(background), 0});  // 16 colours
-  for (const palette::Rgb& c : palette::kStandardPalette)
+  for (const formats::palette::Rgb& c : formats::palette::kStandardPalette)
     gif.insert(gif.end(), {c.red, c.green, c.blue});
   for (const GifTile& tile : tiles) {
     gif.insert(gif.end(), {0x21, 0xF9, 4, 0x04});  // drawn over what was there
@@ -236,7 +237,7 @@ TEST(Import, PhotosUprightGifsAsFirstSeenAndFitted) {
   WriteFile("cells.ppm", Ppm(9, 7, 8));
   ASSERT_EQ(Convert("cells.ppm -quality 100 f.jpg"), 0);
   // 6: the camera was turned a quarter to the right; the top row is the right column.
-  const viewer::Rgba turned = Decode(WithOrientation(ReadFile("f.jpg"), 6));
+  const tools::Rgba turned = Decode(WithOrientation(ReadFile("f.jpg"), 6));
   ASSERT_EQ(turned.width, 56);
   ASSERT_EQ(turned.height, 72);
   const std::vector<int> cells = Cells(turned, 7, 9);
@@ -247,20 +248,20 @@ TEST(Import, PhotosUprightGifsAsFirstSeenAndFitted) {
   // Four tiles with no delay between them, then a frame shown later; the
   // screen is 20 x 12, its background LightCyan; the second tile reaches
   // past the screen's right edge.
-  const Bytes tiles = Gif(20, 12, rle::LightCyan,
-                          {{0, 0, 6, 6, rle::Red, 0},
-                           {15, 0, 9, 6, rle::Blue, 0},
-                           {0, 6, 6, 6, rle::Green, 50},
-                           {0, 0, 20, 12, rle::Yellow, 50}});
-  const viewer::Rgba gif = Decode(tiles);
+  const Bytes tiles = Gif(20, 12, formats::rle::LightCyan,
+                          {{0, 0, 6, 6, formats::rle::Red, 0},
+                           {15, 0, 9, 6, formats::rle::Blue, 0},
+                           {0, 6, 6, 6, formats::rle::Green, 50},
+                           {0, 0, 20, 12, formats::rle::Yellow, 50}});
+  const tools::Rgba gif = Decode(tiles);
   ASSERT_EQ(gif.width, 20);
   ASSERT_EQ(gif.height, 12);
-  const std::vector<std::uint8_t> shown = viewer::ScreenColours(gif, false);
+  const std::vector<std::uint8_t> shown = tools::ScreenColours(gif, false);
   const auto at = [&](int x, int y) { return int(shown[std::size_t(y) * 20 + x]); };
-  EXPECT_EQ(at(2, 2), rle::Red);
-  EXPECT_EQ(at(17, 2), rle::Blue);  // clipped at the screen's edge, not refused
-  EXPECT_EQ(at(2, 8), rle::Green);
-  EXPECT_EQ(at(10, 8), rle::LightCyan);  // no image draws there before the first delay
+  EXPECT_EQ(at(2, 2), formats::rle::Red);
+  EXPECT_EQ(at(17, 2), formats::rle::Blue);  // clipped at the screen's edge, not refused
+  EXPECT_EQ(at(2, 8), formats::rle::Green);
+  EXPECT_EQ(at(10, 8), formats::rle::LightCyan);  // no image draws there before the first delay
 
   // A 400 x 300 picture into the screen stays as it is; 1600 x 1200 is
   // fitted to 640 x 480, 1200 x 1600 to 360 x 480, a JPEG already while decoded.
@@ -268,39 +269,39 @@ TEST(Import, PhotosUprightGifsAsFirstSeenAndFitted) {
   ASSERT_EQ(Convert("-size 1200x1600 xc:'rgb(0,170,170)' PNG24:tall.png"), 0);
   for (const auto& [name, width, height] :
        {std::tuple{"big.jpg", 640, 480}, std::tuple{"tall.png", 360, 480}}) {
-    const viewer::Rgba fitted = Decode(ReadFile(name), &viewer::kScreenBox);
+    const tools::Rgba fitted = Decode(ReadFile(name), &tools::kScreenBox);
     EXPECT_EQ(fitted.width, width) << name;
     EXPECT_EQ(fitted.height, height) << name;
-    EXPECT_EQ(viewer::ScreenColours(fitted, false)[0], rle::Cyan) << name;
+    EXPECT_EQ(tools::ScreenColours(fitted, false)[0], formats::rle::Cyan) << name;
   }
 }
 
 TEST(Import, FittingKeepsTheShapeAndAveragesInLinearLight) {
   const struct {
     int width, height;
-    viewer::Box box, expected;
+    tools::Box box, expected;
   } sizes[] = {
-      {640, 480, viewer::kScreenBox, {640, 480}},
-      {400, 300, viewer::kScreenBox, {400, 300}},
-      {4000, 3000, viewer::kScreenBox, {640, 480}},
-      {3000, 4000, viewer::kScreenBox, {360, 480}},
-      {22500, 33300, viewer::kScreenBox, {324, 480}},
-      {100000, 10, viewer::kScreenBox, {640, 1}},
+      {640, 480, tools::kScreenBox, {640, 480}},
+      {400, 300, tools::kScreenBox, {400, 300}},
+      {4000, 3000, tools::kScreenBox, {640, 480}},
+      {3000, 4000, tools::kScreenBox, {360, 480}},
+      {22500, 33300, tools::kScreenBox, {324, 480}},
+      {100000, 10, tools::kScreenBox, {640, 1}},
       {300, 200, {100, 100}, {100, 67}},
   };
   for (const auto& s : sizes) {
-    const viewer::Box fitted = viewer::FittedSize(s.width, s.height, s.box);
+    const tools::Box fitted = tools::FittedSize(s.width, s.height, s.box);
     EXPECT_EQ(fitted.width, s.expected.width) << s.width << " x " << s.height;
     EXPECT_EQ(fitted.height, s.expected.height) << s.width << " x " << s.height;
   }
   // Black and white pixels halve to the grey that gives half the light:
   // 188, not the 128 halfway between their numbers.
-  viewer::Rgba checker{4, 2, {}};
+  tools::Rgba checker{4, 2, {}};
   for (int i = 0; i < 8; ++i) {
     const std::uint8_t value = (i + i / 4) % 2 ? 255 : 0;
     checker.bytes.insert(checker.bytes.end(), {value, value, value, 255});
   }
-  const viewer::Rgba half = viewer::FitImage(checker, {2, 1});
+  const tools::Rgba half = tools::FitImage(checker, {2, 1});
   ASSERT_EQ(half.bytes.size(), 8u);
   EXPECT_EQ(half.bytes, (Bytes{188, 188, 188, 255, 188, 188, 188, 255}));
 }
@@ -321,7 +322,7 @@ std::array<double, 3> OkLab(const std::array<double, 3>& c) {
 
 // The worst 16 x 16 region of `got` against `wanted`: the distance of their
 // mean colours in OKLab, x 100 (1 is about a just noticeable difference).
-double WorstRegion(const viewer::Rgba& wanted, const viewer::Rgba& got) {
+double WorstRegion(const tools::Rgba& wanted, const tools::Rgba& got) {
   double worst = 0;
   for (int top = 0; top + 16 <= wanted.height; top += 16) {
     for (int left = 0; left + 16 <= wanted.width; left += 16) {
@@ -342,10 +343,10 @@ double WorstRegion(const viewer::Rgba& wanted, const viewer::Rgba& got) {
   return worst;
 }
 
-viewer::Rgba InScreenColours(const viewer::Rgba& image, const std::vector<std::uint8_t>& colours) {
-  viewer::Rgba shown = image;
+tools::Rgba InScreenColours(const tools::Rgba& image, const std::vector<std::uint8_t>& colours) {
+  tools::Rgba shown = image;
   for (std::size_t i = 0; i < colours.size(); ++i) {
-    const palette::Rgb& c = palette::kStandardPalette[colours[i]];
+    const formats::palette::Rgb& c = formats::palette::kStandardPalette[colours[i]];
     shown.bytes[i * 4] = c.red;
     shown.bytes[i * 4 + 1] = c.green;
     shown.bytes[i * 4 + 2] = c.blue;
@@ -358,7 +359,7 @@ viewer::Rgba InScreenColours(const viewer::Rgba& image, const std::vector<std::u
 // keeps every region's colour at least as well as ImageMagick's remap to
 // the same colours does, with no region far off.
 TEST(Import, GreysStayGreyAndDitheredRegionsKeepTheirColour) {
-  viewer::Rgba ramp{256, 64, {}};
+  tools::Rgba ramp{256, 64, {}};
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 256; ++x) {
       const auto level = static_cast<std::uint8_t>(x);
@@ -366,9 +367,9 @@ TEST(Import, GreysStayGreyAndDitheredRegionsKeepTheirColour) {
     }
   }
   for (const bool dither : {false, true}) {
-    for (const std::uint8_t colour : viewer::ScreenColours(ramp, dither)) {
-      ASSERT_TRUE(colour == rle::Black || colour == rle::DarkGray || colour == rle::LightGray ||
-                  colour == rle::White)
+    for (const std::uint8_t colour : tools::ScreenColours(ramp, dither)) {
+      ASSERT_TRUE(colour == formats::rle::Black || colour == formats::rle::DarkGray ||
+                  colour == formats::rle::LightGray || colour == formats::rle::White)
           << int(colour) << (dither ? " dithered" : "");
     }
   }
@@ -376,7 +377,7 @@ TEST(Import, GreysStayGreyAndDitheredRegionsKeepTheirColour) {
   TempFolder folder;
   std::string palette = "-size 16x1 xc:black";
   for (int i = 0; i < 16; ++i) {
-    const palette::Rgb& c = palette::kStandardPalette[i];
+    const formats::palette::Rgb& c = formats::palette::kStandardPalette[i];
     palette += " -fill 'rgb(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
                std::to_string(c.blue) + ")' -draw 'point " + std::to_string(i) + ",0'";
   }
@@ -390,9 +391,9 @@ TEST(Import, GreysStayGreyAndDitheredRegionsKeepTheirColour) {
     SCOPED_TRACE(picture);
     ASSERT_EQ(Convert(std::string(picture) + " -depth 8 PNG24:source.png"), 0);
     ASSERT_EQ(Convert("source.png -dither FloydSteinberg -remap screen.png PNG24:theirs.png"), 0);
-    const viewer::Rgba source = Decode(ReadFile("source.png"));
+    const tools::Rgba source = Decode(ReadFile("source.png"));
     const double ours =
-        WorstRegion(source, InScreenColours(source, viewer::ScreenColours(source, true)));
+        WorstRegion(source, InScreenColours(source, tools::ScreenColours(source, true)));
     const double theirs = WorstRegion(source, Decode(ReadFile("theirs.png")));
     EXPECT_LE(ours, theirs);
     EXPECT_LT(ours, 15);
@@ -401,7 +402,7 @@ TEST(Import, GreysStayGreyAndDitheredRegionsKeepTheirColour) {
 
 TEST(Import, RowsAreWrittenBottomFirstAsMaximalRuns) {
   const std::vector<std::uint8_t> colours = {1, 1, 1, 2, 3, 3};  // 3 x 2, rows from the top
-  EXPECT_EQ(viewer::EncodeRows(colours, 3, 2), (Bytes{0x00, 0x02, 0x02, 0x13, 0x00, 0x01, 0x21}));
+  EXPECT_EQ(tools::EncodeRows(colours, 3, 2), (Bytes{0x00, 0x02, 0x02, 0x13, 0x00, 0x01, 0x21}));
 }
 
 // Refusals name what is wrong, at once: no decoder sees a file that is not
@@ -416,16 +417,16 @@ struct Refusal {
 void ExpectRefused(std::span<const Refusal> cases) {
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
-    viewer::Rgba image;
+    tools::Rgba image;
     std::string why;
-    EXPECT_FALSE(viewer::DecodeImage(c.file, &viewer::kScreenBox, image, why));
+    EXPECT_FALSE(tools::DecodeImage(c.file, &tools::kScreenBox, image, why));
     EXPECT_NE(why.find(c.words), std::string::npos) << why;
   }
 }
 
 TEST(Import, WhatIsNoImageOrNotWholeIsRefusedInWords) {
-  viewer::Pixels tiny{3, 2, {1, 2, 3, 14, 15, 0}};
-  const Bytes png = viewer::EncodePng(tiny);
+  tools::Pixels tiny{3, 2, {1, 2, 3, 14, 15, 0}};
+  const Bytes png = tools::EncodePng(tiny);
   Bytes lying_png = png;  // IHDR: 60000 x 60000
   for (int i : {16, 20}) {
     lying_png[i] = 0;
@@ -439,7 +440,7 @@ TEST(Import, WhatIsNoImageOrNotWholeIsRefusedInWords) {
   // of picture data.
   Bytes lying_jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x40, 0,  0x40, 0,    1,    1,    0x11, 0,
                       0xFF, 0xDA, 0,    8,    1, 1,  0, 0,    63, 0,    0x12, 0x34, 0xFF, 0xD9};
-  Bytes bmp = fixtures::BmpFile(20, 10, 2, [](int x, int y) { return (x + y) % 16; });
+  Bytes bmp = kit::BmpFile(20, 10, 2, [](int x, int y) { return (x + y) % 16; });
   const Refusal cases[] = {
       {"empty", {}, "an empty file"},
       {"text", Bytes(500, 'x'), "not a picture img2bmn reads (PNG, JPEG, GIF or BMP)"},
@@ -459,12 +460,12 @@ TEST(Import, WhatIsNoImageOrNotWholeIsRefusedInWords) {
   // Kept at its own size, a picture wider than a row-RLE row is refused.
   {
     const Bytes wide =
-        viewer::EncodePng(viewer::Pixels{65536, 1, std::vector<std::uint8_t>(65536, 1)});
-    viewer::Rgba image;
+        tools::EncodePng(tools::Pixels{65536, 1, std::vector<std::uint8_t>(65536, 1)});
+    tools::Rgba image;
     std::string why;
-    EXPECT_FALSE(viewer::DecodeImage(wide, nullptr, image, why));
+    EXPECT_FALSE(tools::DecodeImage(wide, nullptr, image, why));
     EXPECT_NE(why.find("at most 65535 on a side"), std::string::npos) << why;
-    EXPECT_TRUE(viewer::DecodeImage(wide, &viewer::kScreenBox, image, why)) << why;
+    EXPECT_TRUE(tools::DecodeImage(wide, &tools::kScreenBox, image, why)) << why;
     EXPECT_EQ(image.width, 640);
   }
 }
@@ -474,7 +475,7 @@ TEST(Import, WhatIsNoImageOrNotWholeIsRefusedInWords) {
 // refused in words before a decoder makes a pixel of it. Their time and
 // memory are import_bench's.
 TEST(Import, DataShortInsideAWholeFileOrClaimingMoreIsRefused) {
-  using namespace testing_support;
+  using namespace kit;
   const Refusal cases[] = {
       {"a PNG whose data holds half its rows", PngWithRows(64, 64, 32),
        "truncated: the PNG's picture data ends before its last row"},
@@ -506,7 +507,7 @@ TEST(Import, DataShortInsideAWholeFileOrClaimingMoreIsRefused) {
     gif[35] = 0x04;
     const Bytes next = GifOf(4, 4, 1, 4, 4, 0);
     gif.insert(gif.end(), next.begin() + 25, next.end());
-    const viewer::Rgba image = Decode(gif);
+    const tools::Rgba image = Decode(gif);
     EXPECT_EQ(image.width, 4);
     EXPECT_EQ(image.height, 4);
   }
@@ -515,7 +516,7 @@ TEST(Import, DataShortInsideAWholeFileOrClaimingMoreIsRefused) {
   for (const Bytes& whole :
        {PngWithRows(64, 48, 48), JpegCutInsideItsScan(64, 48, 1.0), GifOf(64, 48, 1, 64, 48, 0),
         RleBmpWithRows(64, 48, 48), JpegOfScans(64, 48, 1), GifOf(64, 48, 2000, 64, 48, 10)}) {
-    const viewer::Rgba image = Decode(whole);
+    const tools::Rgba image = Decode(whole);
     EXPECT_EQ(image.width, 64);
     EXPECT_EQ(image.height, 48);
   }

@@ -15,13 +15,13 @@ struct KeyCase {
 };
 
 void PrintTo(const KeyCase& c, std::ostream* out) {
-  *out << '"' << testing_support::Escaped(c.bytes) << '"';
+  *out << '"' << kit::Escaped(c.bytes) << '"';
 }
 
 class KeyDecoderTest : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyDecoderTest, DecodesAfterTimeout) {
-  keys::KeyDecoder decoder(true);
+  host::KeyDecoder decoder(true);
   std::string keys;
   EXPECT_FALSE(decoder.Feed(GetParam().bytes, keys));
   decoder.Timeout(keys);
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "a"}));  // malformed UTF-8 dropped
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsAndCtrlC) {
-  keys::KeyDecoder decoder(true);
+  host::KeyDecoder decoder(true);
   std::string keys;
   EXPECT_FALSE(decoder.Feed("\x1b[", keys));
   EXPECT_TRUE(decoder.EscapePending());
@@ -59,7 +59,7 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsAndCtrlC) {
 }
 
 TEST(KeyDecoder, CodePage866TerminalBytesPassAsTheyAre) {
-  keys::KeyDecoder decoder(false);
+  host::KeyDecoder decoder(false);
   std::string keys;
   decoder.Feed("\xA9\x80", keys);
   EXPECT_EQ(keys, "\xA9\x80");

@@ -59,5 +59,50 @@ if [ -n "$bare" ]; then
   failures=$((failures + 1))
 fi
 
-[ $failures -eq 0 ] && echo "every include points down its layers"
+# Each top folder's code lives in one namespace of its own, named as the
+# folder (sub-namespaces inside it as it likes); a folder with none keeps
+# its code in unnamed namespaces. No file opens another folder's namespace.
+# A row: the folder, then its namespace (- for none).
+namespaces=$(cat <<'TABLE'
+formats             formats
+host                host
+dos                 dos
+player              player
+viewer              viewer
+convert             convert
+patchers            patchers
+programs            programs
+tools               tools
+tools/build         -
+web                 -
+tests               -
+tests/kit           kit
+tests/fuzz          -
+tests/browser       -
+bench               bench
+TABLE
+)
+while read -r folder own; do
+  deeper=$(awk -v f="$folder/" '$1 != substr(f, 1, length(f) - 1) && index($1 "/", f) == 1 { print $1 }' <<<"$namespaces")
+  while IFS= read -r file; do
+    skip=0
+    for d in $deeper; do [[ $file == "$d"/* ]] && skip=1; done
+    [ $skip -eq 1 ] && continue
+    # The namespaces opened outside any other: each must be the folder's own.
+    while IFS= read -r opened; do
+      echo "$file opens namespace $opened, not $folder's ${own/#-/(none)}"
+      failures=$((failures + 1))
+    done < <(awk -v own="$own" '
+      /^namespace [A-Za-z_:]* *\{/ {
+        name = $2; sub(/\{.*/, "", name)
+        if (depth == 0 && name != "" && name != own && index(name, own "::") != 1) print name
+        depth++
+        next
+      }
+      /^namespace *\{/ { depth++; next }
+      /^\}  \/\/ namespace/ { depth-- }' "$file")
+  done < <(find "$folder" -maxdepth 3 \( -name '*.cpp' -o -name '*.h' \) -not -path '*/node_modules/*' | sort)
+done <<<"$namespaces"
+
+[ $failures -eq 0 ] && echo "every include points down its layers, and every folder keeps to its namespace"
 [ $failures -eq 0 ]

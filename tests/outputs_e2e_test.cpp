@@ -16,23 +16,23 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures.h"
 #include "tests/kit/e2e_support.h"
+#include "tests/kit/fixtures.h"
 #include "tests/kit/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Shell;
-using testing_support::Bytes;
-using testing_support::ReadFile;
-using testing_support::TempFolder;
-using testing_support::WriteFile;
+using kit::Bytes;
+using kit::ReadFile;
+using kit::Shell;
+using kit::TempFolder;
+using kit::WriteFile;
 
 constexpr uid_t kUser = 4000, kOtherUser = 4001;
 constexpr gid_t kGroup = 5000;
 
-using fixtures::Lopsided;
+using kit::Lopsided;
 
 // A program that writes an output, with the inputs it reads.
 struct Writer {
@@ -61,11 +61,11 @@ struct Workshop {
   Workshop() {
     fs::permissions(folder.path(), fs::perms(0755));
     for (const char* program : {"RASTRON1", "PERELIVA", "bmn2png", "img2bmn"}) {
-      fs::copy_file(e2e::BinPath(program), folder.path() / program);
+      fs::copy_file(kit::BinPath(program), folder.path() / program);
     }
-    WriteFile(folder.path() / "SLON.BMP", fixtures::BmpFile(256, 400, 0, Lopsided));
-    WriteFile(folder.path() / "WIDE.BMP", fixtures::BmpFile(1000, 400, 0, Lopsided));
-    WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());
+    WriteFile(folder.path() / "SLON.BMP", kit::BmpFile(256, 400, 0, Lopsided));
+    WriteFile(folder.path() / "WIDE.BMP", kit::BmpFile(1000, 400, 0, Lopsided));
+    WriteFile(folder.path() / "PIC.BMX", kit::PictureFile());
     EXPECT_EQ(Run("./bmn2png --crop PIC.BMX PIC.png"), 0);
     for (const Writer& writer : Writers()) {
       EXPECT_EQ(Run(writer.command), 0) << writer.name;
@@ -235,7 +235,7 @@ TEST(Outputs, ASymlinkIsWrittenThroughAsTheShellWritesIt) {
   // A patcher's save is written as an output: not through such a link.
   WriteFile(home / "precious.txt", precious);
   ASSERT_EQ(shop.RunAs(kOtherUser, "ln -s '" + (home / "precious.txt").string() + "' KB2.DAT"), 0);
-  fs::copy_file(e2e::BinPath("KB2PATCH"), shop.Path("KB2PATCH"));
+  fs::copy_file(kit::BinPath("KB2PATCH"), shop.Path("KB2PATCH"));
   EXPECT_EQ(shop.RunAs(kUser, "printf 1 | ./KB2PATCH"), 5);
   EXPECT_EQ(ReadFile(home / "precious.txt"), precious);
   fs::remove(shop.Path("KB2.DAT"));
@@ -285,8 +285,7 @@ TEST(Outputs, WritersOfOneNameEndWithOneWholeResult) {
   std::vector<Bytes> pictures;
   std::string together = "";
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    WriteFile(folder.path() / (inputs[i] + ".BMP"),
-              fixtures::BmpFile(256, 400, 0, [i](int x, int row) {
+    WriteFile(folder.path() / (inputs[i] + ".BMP"), kit::BmpFile(256, 400, 0, [i](int x, int row) {
                 return static_cast<int>((x / (i + 1) + row * i) % 16);
               }));
     ASSERT_EQ(Shell(folder.path(), "RASTRON1 " + inputs[i] + ".BMP").status, 0);

@@ -15,10 +15,10 @@
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::Bytes;
-using testing_support::ReadFile;
-using testing_support::TempFolder;
-using testing_support::WriteFile;
+using kit::Bytes;
+using kit::ReadFile;
+using kit::TempFolder;
+using kit::WriteFile;
 
 std::string Line(const std::string& text) {
   return text + "\r\n";
@@ -56,8 +56,8 @@ void ExpectTranscript(const std::string& actual, const std::string& expected) {
   while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
   const std::size_t from = at > 60 ? at - 60 : 0;
   ADD_FAILURE() << "transcripts part at byte " << at << "\n  shown:    ..."
-                << testing_support::Escaped(actual.substr(from, 160)) << "\n  expected: ..."
-                << testing_support::Escaped(expected.substr(from, 160));
+                << kit::Escaped(actual.substr(from, 160)) << "\n  expected: ..."
+                << kit::Escaped(expected.substr(from, 160));
 }
 
 // Runs `program` in a folder with `files`, typing each step's keys once its
@@ -66,11 +66,11 @@ Outcome Session(const std::string& program, const std::vector<SaveFile>& files,
                 const std::vector<Step>& steps, TempFolder& folder, bool unprivileged = false) {
   for (const SaveFile& file : files)
     WriteFile(folder.path() / file.name, Bytes(file.size, file.fill));
-  e2e::Options options = e2e::InFolder(folder.path());
+  kit::Options options = kit::InFolder(folder.path());
   // Root may write a read-only file: such a session runs as nobody.
   const std::string binary =
-      unprivileged ? e2e::AsNobodyWhenRoot(options, folder.path(), program) : program;
-  e2e::Process process(binary, options);
+      unprivileged ? kit::AsNobodyWhenRoot(options, folder.path(), program) : program;
+  kit::Process process(binary, options);
   for (const Step& step : steps) {
     if (!process.Answer(step.shown, step.typed)) {
       ExpectTranscript(process.output(), process.output() + step.shown);
@@ -103,7 +103,7 @@ bool EndsWithReport(const std::string& transcript, int code) {
   if (at == std::string::npos) return false;
   std::string report = transcript.substr(at);
   if (report.ends_with("\x1b[0m")) report.resize(report.size() - 4);
-  return testing_support::IsRuntimeErrorReport(report, code);
+  return kit::IsRuntimeErrorReport(report, code);
 }
 
 // ITDPATCH --------------------------------------------------------------------
@@ -409,7 +409,7 @@ TEST(Dsgpatch, Choices) {
       EXPECT_TRUE(EndsWithReport(outcome.transcript, 106));
     } else {
       EXPECT_TRUE(outcome.transcript.ends_with(kDsgEnd))
-          << testing_support::Escaped(outcome.transcript.substr(outcome.transcript.size() - 80));
+          << kit::Escaped(outcome.transcript.substr(outcome.transcript.size() - 80));
     }
     ExpectFiles(folder, DoomSaves(), c.written);
   }
@@ -420,13 +420,13 @@ TEST(Dsgpatch, Choices) {
 TEST(Dsgpatch, AFileGetsTheProgramsOwnLines) {
   TempFolder folder;
   for (const SaveFile& save : DoomSaves()) WriteFile(folder.path() / save.name, Bytes(240, 1));
-  ASSERT_EQ(e2e::Shell(folder.path(), "printf '3\\n9\\n' | DSGPATCH > log").status, 0);
+  ASSERT_EQ(kit::Shell(folder.path(), "printf '3\\n9\\n' | DSGPATCH > log").status, 0);
   const Bytes log = ReadFile(folder.path() / "log");
   const std::string text(log.begin(), log.end());
   const std::string menu =
       "\n  1 - РЕСУРС      2 - СЛАБЫЙ РЕСУРС(для прохождения сундуков-чумаданов-рюбзаков)\n"
       "  3 - 1+УЛУЧШЕННЫЙ БИОРЕСУРС(когда прога хамит)\n";
-  EXPECT_NE(text.find(menu), std::string::npos) << testing_support::Escaped(text);
+  EXPECT_NE(text.find(menu), std::string::npos) << kit::Escaped(text);
   EXPECT_EQ(text.find("\n\n  3 -"), std::string::npos);
 }
 
@@ -489,11 +489,11 @@ TEST(Dsgquick, NineAndTheEndOfInputChangeNothing) {
       Session("DSGQUICK", DoomSaves(), {{kQuickStart + kQuickPrompt, "9\r"}}, folder);
   EXPECT_EQ(nine.exit_code, 0);
   // Standard input that ends: the wrong answers it holds, then the end.
-  e2e::Options options;
+  kit::Options options;
   options.folder = folder.path();
   options.pseudo_terminal = false;
   options.standard_input = "8\n";
-  e2e::Process piped("DSGQUICK", options);
+  kit::Process piped("DSGQUICK", options);
   EXPECT_EQ(piped.Wait(10s), patchers::kNoAnswerExitCode);
   ExpectFiles(folder, DoomSaves(), {});
 }

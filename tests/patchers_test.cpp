@@ -7,8 +7,8 @@
 
 namespace {
 
-using testing_support::Bytes;
-using testing_support::TempFolder;
+using kit::Bytes;
+using kit::TempFolder;
 
 struct Tone {
   std::int64_t at_ms;
@@ -38,7 +38,7 @@ void TypeSlowly(host::ScriptedHost& host, std::int64_t first_ms,
 
 TEST(ItdpatchSounds, MeowClickAndClosingTones) {
   TempFolder folder;
-  testing_support::WriteFile("SAVE0.ITD", Bytes(45292, 0));
+  kit::WriteFile("SAVE0.ITD", Bytes(45292, 0));
   host::ScriptedHost host;
   TypeSlowly(host, 1000, {"\r", "3", "2", "x", "3"});
   EXPECT_EQ(dos::RunProgram(host, "ITDPATCH", {"ITDPATCH"}, patchers::Itdpatch), 0);
@@ -64,7 +64,7 @@ TEST(ItdpatchSounds, MeowClickAndClosingTones) {
 
 TEST(Kb2patchSounds, ToneOfTheAnswerAndTheClosingTone) {
   TempFolder folder;
-  testing_support::WriteFile("KB2.DAT", Bytes(27703, 0));
+  kit::WriteFile("KB2.DAT", Bytes(27703, 0));
   host::ScriptedHost host;
   TypeSlowly(host, 1500, {std::string("\0K", 2), "1"});
   EXPECT_EQ(dos::RunProgram(host, "KB2PATCH", {"KB2PATCH"}, patchers::Kb2patch), 0);

@@ -98,8 +98,8 @@ TEST(Script, TonesAndTotalScaleWithTheFactor) {
 // the show resumes where it stopped: every tone after the stall comes 5 s
 // later, each picture is shown for its whole wait, the show is 5 s longer.
 TEST(Kolobrod, AStallDelaysTheShowAndSkipsNothing) {
-  testing_support::TempFolder folder;
-  testing_support::WriteDriverFile(folder.path());
+  kit::TempFolder folder;
+  kit::WriteDriverFile(folder.path());
   constexpr std::int64_t kStallAt = 20'000'000, kStall = 5'000'000, kKey = 80'000'000;
   host::ScriptedHost plain, stalled;
   stalled.Stall(kStallAt, kStall);
@@ -126,8 +126,8 @@ TEST(Kolobrod, AStallDelaysTheShowAndSkipsNothing) {
 }
 
 TEST(Kolobrod, KeysDuringTheShowAreDroppedAndTheKeyThatEndsItIsTaken) {
-  testing_support::TempFolder folder;
-  testing_support::WriteDriverFile(folder.path());
+  kit::TempFolder folder;
+  kit::WriteDriverFile(folder.path());
   host::ScriptedHost host;
   host.Type("ab", 5'000'000);                    // during the show
   host.Type(std::string("\0H", 2), 20'000'000);  // an arrow key, two characters
@@ -213,26 +213,26 @@ TEST(ShowFrame, Frame58RepaintsTheLowest54RowsOfFrame54) {
   host::ScriptedHost host;
   dos::RunProgram(host, "TEST", {"TEST"}, [] {
     int driver = 0, mode = 0;
-    gfx::InitGraph(driver, mode, "");
+    dos::gfx::InitGraph(driver, mode, "");
     player::ShowFrame(54, 0, 0);
-    const host::Screen after54 = gfx::ScreenPixels();
+    const host::Screen after54 = dos::gfx::ScreenPixels();
     player::ShowFrame(59, 0, 0);
     player::ShowFrame(58, 0, 0);
-    const host::Screen& after58 = gfx::ScreenPixels();
+    const host::Screen& after58 = dos::gfx::ScreenPixels();
     for (int y = 96; y < 150; ++y)
       for (int x = 527; x < 640; ++x)
         ASSERT_EQ(after58[y * 640 + x], after54[y * 640 + x]) << x << "," << y;
     // Above line 96 frame 59 stays.
     player::ShowFrame(59, 0, 0);
-    const host::Screen after59 = gfx::ScreenPixels();
+    const host::Screen after59 = dos::gfx::ScreenPixels();
     player::ShowFrame(58, 0, 0);
     for (int y = 0; y < 96; ++y)
       for (int x = 527; x < 640; ++x)
-        ASSERT_EQ(gfx::ScreenPixels()[y * 640 + x], after59[y * 640 + x]);
+        ASSERT_EQ(dos::gfx::ScreenPixels()[y * 640 + x], after59[y * 640 + x]);
     // Numbers without an entry draw nothing.
-    const host::Screen before = gfx::ScreenPixels();
+    const host::Screen before = dos::gfx::ScreenPixels();
     for (int frame : {0, 14, 22, 57, 65, 76, -3}) player::ShowFrame(frame, 100, 100);
-    EXPECT_EQ(gfx::ScreenPixels(), before);
+    EXPECT_EQ(dos::gfx::ScreenPixels(), before);
   });
 }
 

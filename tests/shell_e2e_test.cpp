@@ -17,33 +17,33 @@
 #include "formats/row_rle.h"
 #include "patchers/doom_blocks.h"
 #include "programs/table.h"
-#include "tests/fixtures.h"
 #include "tests/kit/e2e_support.h"
+#include "tests/kit/fixtures.h"
 #include "tests/kit/servers.h"
 #include "tests/kit/test_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::Bytes;
-using testing_support::ReadFile;
-using testing_support::TempFolder;
-using testing_support::WriteFile;
+using kit::Bytes;
+using kit::ReadFile;
+using kit::TempFolder;
+using kit::WriteFile;
 
-using e2e::Shell;
-using e2e::ShellRun;
+using kit::Shell;
+using kit::ShellRun;
 
-using fixtures::Lopsided;
+using kit::Lopsided;
 
 TEST(Shell, AnswersThroughAPipeAreAnswersNotTypedAhead) {
   TempFolder folder;
-  WriteFile(folder.path() / "PIC.BMP", fixtures::BmpFile(5, 3, 1, Lopsided));
+  WriteFile(folder.path() / "PIC.BMP", kit::BmpFile(5, 3, 1, Lopsided));
   // Pixels at byte 119, 5 x 3 with one hole, no cut-off colour: the drains
   // before each question drop none of it.
   const ShellRun pereliva =
       Shell(folder.path(), "printf '1\\n5\\n3\\n1\\n1\\n' | PERELIVA PIC.BMP");
   EXPECT_EQ(pereliva.status, 0) << pereliva.out;
-  EXPECT_EQ(ReadFile(folder.path() / "PIC.BMN"), fixtures::ExpectedRle(5, 3, Lopsided));
+  EXPECT_EQ(ReadFile(folder.path() / "PIC.BMN"), kit::ExpectedRle(5, 3, Lopsided));
 
   for (char digit = '0'; digit <= '5'; ++digit) {
     WriteFile(folder.path() / (std::string("doomsav") + digit + ".dsg"), Bytes(240, 0));
@@ -79,7 +79,7 @@ TEST(Shell, ALineTypedBeforeThePromptIsRead) {
   for (char digit = '0'; digit <= '5'; ++digit) {
     WriteFile(folder.path() / (std::string("doomsav") + digit + ".dsg"), Bytes(240, 0));
   }
-  e2e::Process quick("DSGQUICK", e2e::InFolder(folder.path()));
+  kit::Process quick("DSGQUICK", kit::InFolder(folder.path()));
   quick.Type("3\r");
   EXPECT_EQ(quick.Wait(10s), 0) << quick.output();
   EXPECT_EQ(ReadFile(folder.path() / "doomsav3.dsg")[81], patchers::kQuickBlock[0]);
@@ -87,7 +87,7 @@ TEST(Shell, ALineTypedBeforeThePromptIsRead) {
 
 TEST(Shell, AFileSizeLimitIsAFullDisk) {
   TempFolder folder;
-  WriteFile(folder.path() / "BIG.BMP", fixtures::BmpFile(1000, 400, 0, Lopsided));
+  WriteFile(folder.path() / "BIG.BMP", kit::BmpFile(1000, 400, 0, Lopsided));
   const ShellRun limited =
       Shell(folder.path(), "ulimit -f 16; printf '1\\n1000\\n400\\n0\\n1\\n' | PERELIVA BIG.BMP");
   EXPECT_EQ(limited.status, 101) << limited.out;
@@ -97,7 +97,7 @@ TEST(Shell, AFileSizeLimitIsAFullDisk) {
 TEST(Shell, AReadOnlyPictureIsConverted) {
   TempFolder folder;
   const auto picture = folder.path() / "SLON.BMP";
-  WriteFile(picture, fixtures::BmpFile(256, 400, 0, Lopsided));
+  WriteFile(picture, kit::BmpFile(256, 400, 0, Lopsided));
   std::filesystem::permissions(picture, std::filesystem::perms::owner_read |
                                             std::filesystem::perms::group_read |
                                             std::filesystem::perms::others_read);
@@ -105,7 +105,7 @@ TEST(Shell, AReadOnlyPictureIsConverted) {
   if (geteuid() == 0) {
     // Root may write any file: the user nobody may not.
     std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
-    std::filesystem::copy_file(e2e::BinPath("RASTRON1"), folder.path() / "RASTRON1");
+    std::filesystem::copy_file(kit::BinPath("RASTRON1"), folder.path() / "RASTRON1");
     run_as = "ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups ";
   }
   const ShellRun rastron = Shell(folder.path(), "LSAN_OPTIONS= " + run_as + "./RASTRON1 SLON.BMP");
@@ -119,7 +119,7 @@ TEST(Shell, ASignalAtAQuestionKeepsWhatWasWritten) {
     SCOPED_TRACE(signal_number);
     TempFolder folder;
     WriteFile(folder.path() / "KB2.DAT", Bytes(30000, 0x5A));
-    e2e::Process patcher("KB2PATCH", e2e::InFolder(folder.path()));
+    kit::Process patcher("KB2PATCH", kit::InFolder(folder.path()));
     ASSERT_TRUE(patcher.WaitForOutput("НАЖМИ  1", 10s)) << patcher.output();
     std::this_thread::sleep_for(100ms);
     kill(patcher.pid(), signal_number);
@@ -140,7 +140,7 @@ TEST(Shell, AFatalSignalAtAQuestionGivesTheTerminalBack) {
     SCOPED_TRACE(strsignal(signal_number));
     TempFolder folder;
     WriteFile(folder.path() / "KB2.DAT", Bytes(30000, 0x5A));
-    e2e::Process patcher("KB2PATCH", e2e::InFolder(folder.path()));
+    kit::Process patcher("KB2PATCH", kit::InFolder(folder.path()));
     ASSERT_TRUE(patcher.WaitForOutput("НАЖМИ  1", 10s)) << patcher.output();
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(patcher.TerminalCooked());
@@ -156,14 +156,14 @@ TEST(Shell, AFifoWithNoWriterEndsOnCtrlCOrSigterm) {
   TempFolder folder;
   ASSERT_EQ(mkfifo((folder.path() / "PIPE.BMP").c_str(), 0600), 0);
   {
-    e2e::Process rastron("RASTRON1", e2e::InFolder(folder.path(), {"PIPE.BMP"}));
+    kit::Process rastron("RASTRON1", kit::InFolder(folder.path(), {"PIPE.BMP"}));
     std::this_thread::sleep_for(500ms);
     rastron.Type("\x03");
     EXPECT_EQ(rastron.Wait(5s), 255);
     EXPECT_NE(rastron.output().find("^C"), std::string::npos) << rastron.output();
     EXPECT_EQ(rastron.output().find("Runtime error"), std::string::npos) << rastron.output();
   }
-  e2e::Process rastron("RASTRON1", e2e::InFolder(folder.path(), {"PIPE.BMP"}));
+  kit::Process rastron("RASTRON1", kit::InFolder(folder.path(), {"PIPE.BMP"}));
   std::this_thread::sleep_for(500ms);
   kill(rastron.pid(), SIGTERM);
   EXPECT_EQ(rastron.Wait(5s), 128 + SIGTERM);
@@ -183,9 +183,9 @@ TEST(Shell, AFrozenSoundServerHoldsNothingUp) {
       Shell(folder.path(), "PULSE_SERVER=" + server.address() + " PERELIVA", 15s);
   EXPECT_EQ(usage.status, 0);
   EXPECT_NE(usage.out.find("ПЕРЕЛИВА"), std::string::npos) << usage.out;
-  e2e::Options options = e2e::InFolder(folder.path());
+  kit::Options options = kit::InFolder(folder.path());
   options.environment.push_back("PULSE_SERVER=" + server.address());
-  e2e::Process pereliva("PERELIVA", options);
+  kit::Process pereliva("PERELIVA", options);
   ASSERT_TRUE(pereliva.WaitForOutput("BMN", 5s)) << pereliva.output();
   kill(pereliva.pid(), SIGTERM);
   EXPECT_EQ(pereliva.Wait(1s), 128 + SIGTERM);
@@ -224,21 +224,21 @@ TEST(Shell, RowsPast4GbAreReadWhereTheyAre) {
 
 TEST(Shell, ACyrillicNameIsCutAtEightLetters) {
   TempFolder folder;
-  WriteFile(folder.path() / "aкартинка.bmp", fixtures::BmpFile(256, 400, 0, Lopsided));
+  WriteFile(folder.path() / "aкартинка.bmp", kit::BmpFile(256, 400, 0, Lopsided));
   EXPECT_EQ(Shell(folder.path(), "RASTRON1 aкартинка.bmp").status, 0);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "aкартинк.BMX"));
 }
 
 TEST(Shell, OutputThroughTeeKeepsItsLineEndsOnTheTerminal) {
   TempFolder folder;
-  e2e::Options options = e2e::InFolder(folder.path());
+  kit::Options options = kit::InFolder(folder.path());
   options.wrapper = {"sh", "-c", "\"$0\" | cat"};
-  e2e::Process patcher("KB2PATCH", options);  // no KB2.DAT here: its intro, then error 2
+  kit::Process patcher("KB2PATCH", options);  // no KB2.DAT here: its intro, then error 2
   ASSERT_TRUE(patcher.Wait(20s).has_value());
   const std::string& shown = patcher.output();
   ASSERT_NE(shown.find("KING BOUNTI 2"), std::string::npos) << shown;
   for (std::size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 1)) {
-    ASSERT_TRUE(at > 0 && shown[at - 1] == '\r') << testing_support::Escaped(shown);
+    ASSERT_TRUE(at > 0 && shown[at - 1] == '\r') << kit::Escaped(shown);
   }
 }
 
@@ -260,7 +260,7 @@ TEST(Shell, EveryProgramAnswersHelpAndVersionAndAFileNamedSo) {
     }
   }
   // A picture really named --help is still a picture.
-  WriteFile(folder.path() / "--help", fixtures::BmpFile(256, 400, 0, Lopsided));
+  WriteFile(folder.path() / "--help", kit::BmpFile(256, 400, 0, Lopsided));
   EXPECT_EQ(Shell(folder.path(), "RASTRON1 ./--help").status, 0);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "--help.BMX"));
 }

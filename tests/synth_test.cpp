@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kRate = 48000;
 
-std::vector<float> Render(sound::Synth& synth, std::size_t samples) {
+std::vector<float> Render(host::sound::Synth& synth, std::size_t samples) {
   std::vector<float> out(samples);
   synth.Render(out, 0);
   return out;
@@ -48,7 +48,7 @@ struct FakeCard {
     return start_micros < 0 ? 0 : (micros - start_micros) * kRate / 1'000'000;
   }
   // The card's part of the moment `micros`.
-  void Run(sound::Synth& synth, std::int64_t micros) {
+  void Run(host::sound::Synth& synth, std::int64_t micros) {
     if (start_micros < 0) start_micros = micros;
     const bool grown = start_micros >= 0 && micros - start_micros > kGrowsAfterMicros;
     const std::int64_t target = std::int64_t{buffer_millis} * kRate / 1000 + 512 * (grown ? 2 : 1);
@@ -68,7 +68,7 @@ TEST(Synth, DurationsExactAndLastChangePlayedOnAnyLatency) {
       {2'680'000, 0},    {2'720'000, 1000}, {2'760'000, 0}};
   for (const int buffer_millis : {0, 10, 100, 300}) {
     SCOPED_TRACE(buffer_millis);
-    sound::Synth synth(kRate, 512);
+    host::sound::Synth synth(kRate, 512);
     FakeCard card{buffer_millis, {}};
     constexpr std::int64_t kStep = 100;
     std::int64_t now = 1'000'000;
@@ -115,7 +115,7 @@ TEST(Synth, AMarkIsHeardWhenItsToneIs) {
       {0, 1000}, {300'000, 0}, {2'500'000, 1000}, {2'503'000, 0}, {2'600'000, 440}, {2'680'000, 0}};
   for (const int buffer_millis : {0, 10, 100, 300}) {
     SCOPED_TRACE(buffer_millis);
-    sound::Synth synth(kRate, 512);
+    host::sound::Synth synth(kRate, 512);
     FakeCard card{buffer_millis, {}};
     std::int64_t now = 1'000'000;
     card.Run(synth, now);
@@ -152,7 +152,7 @@ struct ReportingServer {
     if (playing > stall_at) playing = std::max(stall_at, playing - stall);
     return std::max<std::int64_t>(0, playing) * kRate / 1'000'000;
   }
-  void Run(sound::Synth& synth, std::int64_t micros) {
+  void Run(host::sound::Synth& synth, std::int64_t micros) {
     if (first_request < 0) first_request = micros;
     synth.Heard(PlayedBy(micros), micros);
     const std::int64_t target = std::int64_t{buffer_millis} * kRate / 1000 + 512;
@@ -181,7 +181,7 @@ TEST(Synth, AMarkFollowsWhatTheServerSaysIsHeard) {
                        Case{300, 900'000, 250'000}}) {
     SCOPED_TRACE(testing::Message()
                  << c.buffer_millis << " ms " << c.start_delay << " " << c.stall);
-    sound::Synth synth(kRate, 512);
+    host::sound::Synth synth(kRate, 512);
     ReportingServer server{c.buffer_millis, c.start_delay, 1'500'000, c.stall, {}};
     std::int64_t now = 1'000'000;
     server.Run(synth, now);
@@ -212,7 +212,7 @@ TEST(Synth, AMarkFollowsWhatTheServerSaysIsHeard) {
 }
 
 TEST(Synth, RetuningKeepsThePhase) {
-  sound::Synth plain(kRate, 512), retuned(kRate, 512);
+  host::sound::Synth plain(kRate, 512), retuned(kRate, 512);
   plain.Schedule(0, 440);
   retuned.Schedule(0, 440);
   retuned.Schedule(1234, 440);
@@ -221,7 +221,7 @@ TEST(Synth, RetuningKeepsThePhase) {
 }
 
 TEST(Synth, SquareWaveAtItsFrequencyAndSilentAboveHearing) {
-  sound::Synth synth(kRate, 512);
+  host::sound::Synth synth(kRate, 512);
   synth.Schedule(0, 1000);
   const auto samples = Render(synth, 2 * kRate);
   int rising_edges = 0;
@@ -230,7 +230,7 @@ TEST(Synth, SquareWaveAtItsFrequencyAndSilentAboveHearing) {
   }
   EXPECT_NEAR(rising_edges, 1000, 1);
 
-  sound::Synth ultrasound(kRate, 512);
+  host::sound::Synth ultrasound(kRate, 512);
   ultrasound.Schedule(0, 1193181.0 / 11);
   EXPECT_TRUE(SoundingSpans(Render(ultrasound, 4800)).empty());
 }

@@ -9,19 +9,19 @@
 
 #include "formats/palette.h"
 #include "host/terminal_screen/terminal_screen.h"
-#include "tests/fixtures.h"
 #include "tests/kit/e2e_support.h"
+#include "tests/kit/fixtures.h"
 #include "tests/kit/terminal_pictures.h"
 #include "tests/kit/test_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::TempFolder;
+using kit::TempFolder;
 
-e2e::Options InFolder(const TempFolder& folder, std::vector<std::string> args,
+kit::Options InFolder(const TempFolder& folder, std::vector<std::string> args,
                       std::vector<std::string> environment = {}) {
-  e2e::Options options = e2e::InFolder(folder.path(), std::move(args));
+  kit::Options options = kit::InFolder(folder.path(), std::move(args));
   options.environment.insert(options.environment.end(), environment.begin(), environment.end());
   return options;
 }
@@ -32,27 +32,27 @@ constexpr std::string_view kNoHardware =
 
 TEST(GlyadeloTerminal, UsageTextAsAUtf8TerminalShowsIt) {
   TempFolder folder;
-  e2e::Process viewer("GLYADELO", InFolder(folder, {}));
+  kit::Process viewer("GLYADELO", InFolder(folder, {}));
   const auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(viewer.Wait(20s), 0);
   EXPECT_GE(std::chrono::steady_clock::now() - started, 5s);  // the tone lasts 5 s
-  EXPECT_EQ(viewer.output(), testing_support::kGlyadeloUsage);
+  EXPECT_EQ(viewer.output(), kit::kGlyadeloUsage);
 }
 
 // A copy of `program` in its own folder, with no driver file beside it.
 std::string Alone(const TempFolder& folder, const std::string& program) {
   std::filesystem::create_directories(folder.path() / "bin");
   const auto copy = folder.path() / "bin" / program;
-  std::filesystem::copy_file(e2e::BinPath(program), copy);
+  std::filesystem::copy_file(kit::BinPath(program), copy);
   return copy.string();
 }
 
 TEST(GlyadeloTerminal, GraphicsStartFailures) {
   TempFolder folder;
-  testing_support::WriteFile(folder.path() / "PIC.BMN", {0, 0});
+  kit::WriteFile(folder.path() / "PIC.BMN", {0, 0});
   const std::string viewer_alone = Alone(folder, "GLYADELO");
   const auto not_found = [&] {
-    e2e::Process viewer(viewer_alone, InFolder(folder, {"PIC.BMN"}));
+    kit::Process viewer(viewer_alone, InFolder(folder, {"PIC.BMN"}));
     EXPECT_EQ(viewer.Wait(10s), 1);
     return viewer.output() ==
            "Graphics error: Device driver file not found (EGAVGA.BGI)\r\n"
@@ -65,35 +65,35 @@ TEST(GlyadeloTerminal, GraphicsStartFailures) {
   std::filesystem::remove(folder.path() / "EGAVGA.BGI");
   {
     // The one beside the program (a build's bin/) is found from any folder.
-    testing_support::WriteDriverFile(folder.path() / "bin");
-    e2e::Options options = InFolder(folder, {"PIC.BMN"}, {"BMN_SCREEN=window"});
+    kit::WriteDriverFile(folder.path() / "bin");
+    kit::Options options = InFolder(folder, {"PIC.BMN"}, {"BMN_SCREEN=window"});
     options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-    e2e::Process viewer(viewer_alone, options);
+    kit::Process viewer(viewer_alone, options);
     ASSERT_EQ(viewer.Wait(10s), 1);
     EXPECT_EQ(viewer.output(),
               "Graphics error: Graphics hardware not detected\r\nProgram aborted...\r\n");
   }
-  testing_support::WriteDriverFile(folder.path());
+  kit::WriteDriverFile(folder.path());
   {
     // No display and no terminal to draw on (standard output is a file):
     // the library's invisible stand-in drivers are no display, and nothing
     // of the library reaches standard error.
-    e2e::Options options = InFolder(folder, {"PIC.BMN"});
+    kit::Options options = InFolder(folder, {"PIC.BMN"});
     options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     options.wrapper = {"sh", "-c", "\"$0\" \"$@\" >out.txt 2>stderr.txt"};
     const auto started = std::chrono::steady_clock::now();
-    e2e::Process viewer("GLYADELO", options);
+    kit::Process viewer("GLYADELO", options);
     ASSERT_EQ(viewer.Wait(10s), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
-    EXPECT_EQ(testing_support::ReadFile(folder.path() / "out.txt"),
-              testing_support::Bytes(kNoHardware.begin(), kNoHardware.end()));
-    EXPECT_EQ(testing_support::ReadFile(folder.path() / "stderr.txt"), testing_support::Bytes{});
+    EXPECT_EQ(kit::ReadFile(folder.path() / "out.txt"),
+              kit::Bytes(kNoHardware.begin(), kNoHardware.end()));
+    EXPECT_EQ(kit::ReadFile(folder.path() / "stderr.txt"), kit::Bytes{});
   }
   {
     // A terminal, but the window asked for, and no display for it.
-    e2e::Options options = InFolder(folder, {"PIC.BMN"}, {"BMN_SCREEN=window"});
+    kit::Options options = InFolder(folder, {"PIC.BMN"}, {"BMN_SCREEN=window"});
     options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-    e2e::Process viewer("GLYADELO", options);
+    kit::Process viewer("GLYADELO", options);
     ASSERT_EQ(viewer.Wait(10s), 1);
     EXPECT_EQ(viewer.output(),
               "Graphics error: Graphics hardware not detected\r\nProgram aborted...\r\n");
@@ -107,9 +107,9 @@ TEST(GlyadeloTerminal, GraphicsStartFailures) {
       std::filesystem::create_symlink("/dev/zero", folder.path() / "EGAVGA.BGI");
     }
     if (kind == "too long") {
-      testing_support::WriteFile(folder.path() / "EGAVGA.BGI", testing_support::Bytes(1 << 20, 0));
+      kit::WriteFile(folder.path() / "EGAVGA.BGI", kit::Bytes(1 << 20, 0));
     }
-    e2e::Process viewer("GLYADELO", InFolder(folder, {"PIC.BMN"}));
+    kit::Process viewer("GLYADELO", InFolder(folder, {"PIC.BMN"}));
     ASSERT_EQ(viewer.Wait(10s), 1);
     EXPECT_EQ(viewer.output(),
               "Graphics error: Invalid device driver file (EGAVGA.BGI)\r\nProgram aborted...\r\n");
@@ -120,38 +120,37 @@ TEST(KolobrodTerminal, NoDriverFileOrNoDisplayGiveTheTwoLinesAfterCalibration) {
   TempFolder folder;
   const std::string calibrating = "ВЫЧИСЛЕНИЕ КОЭФФИЦЕНТА ЗАМЕДЛЕНИЯ\r\n";
   {
-    e2e::Process player(Alone(folder, "KOLOBROD"), InFolder(folder, {}));
+    kit::Process player(Alone(folder, "KOLOBROD"), InFolder(folder, {}));
     ASSERT_EQ(player.Wait(10s), 1);
     EXPECT_EQ(player.output(), calibrating +
                                    "Graphics error: Device driver file not found (EGAVGA.BGI)\r\n"
                                    "Program aborted...\r\n");
   }
-  testing_support::WriteDriverFile(folder.path());
-  e2e::Options options = InFolder(folder, {});
+  kit::WriteDriverFile(folder.path());
+  kit::Options options = InFolder(folder, {});
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
   options.wrapper = {"sh", "-c", "\"$0\" >out.txt"};  // no display, and no terminal to draw on
   const auto started = std::chrono::steady_clock::now();
-  e2e::Process player("KOLOBROD", options);
+  kit::Process player("KOLOBROD", options);
   ASSERT_EQ(player.Wait(10s), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);  // calibration, then at once
   const std::string plain = "ВЫЧИСЛЕНИЕ КОЭФФИЦЕНТА ЗАМЕДЛЕНИЯ\n" + std::string(kNoHardware);
-  EXPECT_EQ(testing_support::ReadFile(folder.path() / "out.txt"),
-            testing_support::Bytes(plain.begin(), plain.end()));
+  EXPECT_EQ(kit::ReadFile(folder.path() / "out.txt"), kit::Bytes(plain.begin(), plain.end()));
 }
 
 // The terminal screen ------------------------------------------------------
 
 std::uint32_t Rgb(int colour) {
-  const palette::Rgb& c = palette::kStandardPalette[colour & 15];
+  const formats::palette::Rgb& c = formats::palette::kStandardPalette[colour & 15];
   return std::uint32_t{c.red} << 16 | c.green << 8 | c.blue;
 }
 
 // GLYADELO on the picture fixture, with no display, as over SSH into a
 // machine without one.
-e2e::Options NoDisplay(const TempFolder& folder) {
-  testing_support::WriteDriverFile(folder.path());
-  testing_support::WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());
-  e2e::Options options = InFolder(folder, {"PIC.BMX"});
+kit::Options NoDisplay(const TempFolder& folder) {
+  kit::WriteDriverFile(folder.path());
+  kit::WriteFile(folder.path() / "PIC.BMX", kit::PictureFile());
+  kit::Options options = InFolder(folder, {"PIC.BMX"});
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
   return options;
 }
@@ -164,7 +163,7 @@ const std::string kLeaveCells =
 // key typed meanwhile is kept for the program (it ends the wait at once).
 TEST(TerminalScreen, KittyGetsThePicturePixelForPixelAndNoKeyIsLost) {
   TempFolder folder;
-  e2e::Process viewer("GLYADELO", NoDisplay(folder));
+  kit::Process viewer("GLYADELO", NoDisplay(folder));
   ASSERT_TRUE(viewer.WaitForOutput("\x1b[c", 10s)) << viewer.output();
   viewer.Type(
       "\x1b_Gi=31;OK\x1b\\\x1b[4;1000;1400t"
@@ -176,11 +175,11 @@ TEST(TerminalScreen, KittyGetsThePicturePixelForPixelAndNoKeyIsLost) {
       host::terminal_screen::LeaveSequence(host::terminal_screen::Kind::kKitty);
   ASSERT_TRUE(viewer.output().ends_with(leave));
   const auto shown =
-      e2e::KittyShows(viewer.output().substr(0, viewer.output().size() - leave.size()));
+      kit::KittyShows(viewer.output().substr(0, viewer.output().size() - leave.size()));
   ASSERT_TRUE(shown.has_value());
   ASSERT_EQ(shown->width, 1280);
   ASSERT_EQ(shown->height, 960);
-  const host::Screen expected = fixtures::PictureScreen();
+  const host::Screen expected = kit::PictureScreen();
   int wrong = 0;
   for (int y = 0; y < shown->height; ++y) {
     for (int x = 0; x < shown->width; ++x) {
@@ -212,7 +211,7 @@ TEST(TerminalScreen, EveryWayOutGivesTheTerminalBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.way);
     TempFolder folder;
-    e2e::Process viewer("GLYADELO", NoDisplay(folder));
+    kit::Process viewer("GLYADELO", NoDisplay(folder));
     ASSERT_TRUE(viewer.WaitForOutput("\x1b[c", 10s));
     if (c.answered) {
       viewer.Type("\x1b[?1;2c");  // a terminal of no pictures: cells
@@ -273,10 +272,10 @@ std::uint32_t Xterm256(int n) {
 TEST(TerminalScreen, TheVariableChoosesTheTerminalWhereADisplayIs) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (Xvfb)";
   TempFolder folder;
-  e2e::Options options = NoDisplay(folder);
+  kit::Options options = NoDisplay(folder);
   options.unset.clear();
   options.environment.push_back("BMN_SCREEN=terminal");
-  e2e::Process viewer("GLYADELO", options);
+  kit::Process viewer("GLYADELO", options);
   ASSERT_TRUE(viewer.WaitForOutput("\x1b[c", 10s)) << viewer.output();
   viewer.Type("\x1b[?1;2c");
   ASSERT_TRUE(viewer.WaitForOutput("\xe2\x96\x80", 10s));
@@ -342,22 +341,22 @@ TEST(TerminalScreen, CellsInTmuxHoldThePictureAtThatSize) {
   ASSERT_EQ(std::system((tmux +
                          "new-session -d -x 100 -y 40 'env -u DISPLAY -u WAYLAND_DISPLAY "
                          "-u SDL_VIDEODRIVER " +
-                         e2e::BinPath("GLYADELO") + " PIC.BMX; echo $? > exit-code; sleep 60'")
+                         kit::BinPath("GLYADELO") + " PIC.BMX; echo $? > exit-code; sleep 60'")
                             .c_str()),
             0);
   std::string capture;
   for (int tries = 0; tries < 50 && capture.find("\xe2\x96\x80") == std::string::npos; ++tries) {
     std::this_thread::sleep_for(200ms);
-    capture = e2e::Capture(tmux + "capture-pane -e -p");
+    capture = kit::Capture(tmux + "capture-pane -e -p");
   }
   std::this_thread::sleep_for(300ms);
-  capture = e2e::Capture(tmux + "capture-pane -e -p");
+  capture = kit::Capture(tmux + "capture-pane -e -p");
   EXPECT_EQ(std::system((tmux + "send-keys space").c_str()), 0);
 
   // 100 x 40 cells of about 1 x 2: the screen fills 100 x 38 of them, from row 1.
   const auto halves = PaneHalves(capture, 100);
   ASSERT_GE(halves.size(), 2u * 39);
-  const host::Screen screen = fixtures::PictureScreen();
+  const host::Screen screen = kit::PictureScreen();
   const double cell_width = 640.0 / 100, half_height = 480.0 / 76;
   double off_total = 0, best_total = 0;
   int plain = 0, plain_wrong = 0;  // half cells of one colour, and those not given their best
@@ -401,7 +400,7 @@ TEST(TerminalScreen, CellsInTmuxHoldThePictureAtThatSize) {
   EXPECT_EQ(plain_wrong, 0);
   EXPECT_LT(off_total / (100 * 76), best_total / (100 * 76) + 0.01);
   std::this_thread::sleep_for(500ms);
-  const auto code = testing_support::ReadFile(folder.path() / "exit-code");
+  const auto code = kit::ReadFile(folder.path() / "exit-code");
   EXPECT_EQ(std::string(code.begin(), code.end()), "0\n");
   EXPECT_EQ(std::system((tmux + "kill-server").c_str()), 0);
 }

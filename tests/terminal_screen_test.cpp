@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/palette.h"
-#include "tests/fixtures.h"
+#include "tests/kit/fixtures.h"
 #include "tests/kit/terminal_pictures.h"
 
 namespace {
@@ -146,12 +146,12 @@ std::int64_t AtOnce(std::int64_t) {
 }
 
 std::uint32_t Rgb(int colour) {
-  const palette::Rgb& c = palette::kStandardPalette[colour & 15];
+  const formats::palette::Rgb& c = formats::palette::kStandardPalette[colour & 15];
   return std::uint32_t{c.red} << 16 | c.green << 8 | c.blue;
 }
 
 // Pixels of `picture` that are not `screen` at `scale`.
-int WrongPixels(const e2e::Picture& picture, const host::Screen& screen, int scale, int left = 0,
+int WrongPixels(const kit::Picture& picture, const host::Screen& screen, int scale, int left = 0,
                 int top = 0) {
   int wrong = 0;
   for (int y = 0; y < picture.height; ++y) {
@@ -176,12 +176,12 @@ TEST(TerminalScreen, KittyGetsThePictureThenOnlyTheChangedRectangle) {
   terminal.replies = kKitty;
   terminal.size = {50, 155, 1400, 1000};
   TerminalScreen screen(AtOnce, terminal);
-  ASSERT_TRUE(screen.Open(palette::kStandardPalette));
+  ASSERT_TRUE(screen.Open(formats::palette::kStandardPalette));
   EXPECT_EQ(screen.kind(), Kind::kKitty);
   EXPECT_EQ(terminal.leave, LeaveSequence(Kind::kKitty));
-  const host::Screen first = fixtures::PictureScreen();
+  const host::Screen first = kit::PictureScreen();
   screen.Show(first, host::kWholeScreen, 0, 0);
-  const auto shown = e2e::KittyShows(terminal.sent);
+  const auto shown = kit::KittyShows(terminal.sent);
   ASSERT_TRUE(shown.has_value());
   EXPECT_EQ(shown->width, 1280);
   EXPECT_EQ(shown->height, 960);
@@ -198,7 +198,7 @@ TEST(TerminalScreen, KittyGetsThePictureThenOnlyTheChangedRectangle) {
   const std::string update = terminal.sent.substr(before);
   EXPECT_NE(update.find("a=f,r=1,i=1"), std::string::npos);
   EXPECT_NE(update.find("s=60,v=60"), std::string::npos);
-  EXPECT_EQ(WrongPixels(*e2e::KittyShows(terminal.sent), second, 2), 0);
+  EXPECT_EQ(WrongPixels(*kit::KittyShows(terminal.sent), second, 2), 0);
 
   // A terminal that speaks the protocol without kitty's frames gets it whole.
   FakeTerminal other;
@@ -206,11 +206,11 @@ TEST(TerminalScreen, KittyGetsThePictureThenOnlyTheChangedRectangle) {
   other.replies[3] = "\x1bP>|WezTerm 20230712\x1b\\";
   other.size = terminal.size;
   TerminalScreen on_other(AtOnce, other);
-  ASSERT_TRUE(on_other.Open(palette::kStandardPalette));
+  ASSERT_TRUE(on_other.Open(formats::palette::kStandardPalette));
   on_other.Show(first, host::kWholeScreen, 0, 0);
   on_other.Show(second, {300, 200, 329, 229}, 0, 0);
   EXPECT_EQ(other.sent.find("a=f"), std::string::npos);
-  EXPECT_EQ(WrongPixels(*e2e::KittyShows(other.sent), second, 2), 0);
+  EXPECT_EQ(WrongPixels(*kit::KittyShows(other.sent), second, 2), 0);
 
   screen.Close();
   EXPECT_TRUE(terminal.sent.ends_with(LeaveSequence(Kind::kKitty)));
@@ -222,20 +222,20 @@ TEST(TerminalScreen, SixelsOfTheChangedCellsColourForColour) {
   terminal.replies = kXtermVt340;
   terminal.size = {40, 110, 660, 520};
   TerminalScreen screen(AtOnce, terminal);
-  ASSERT_TRUE(screen.Open(palette::kStandardPalette));
+  ASSERT_TRUE(screen.Open(formats::palette::kStandardPalette));
   ASSERT_EQ(screen.kind(), Kind::kSixel);
-  const host::Screen first = fixtures::PictureScreen();
+  const host::Screen first = kit::PictureScreen();
   screen.Show(first, host::kWholeScreen, 0, 0);
   const host::Screen second = WithSquare(first, 301, 200, 30, 12);
   screen.Show(second, {301, 200, 330, 229}, 0, 0);
-  const auto pictures = e2e::SixelPictures(terminal.sent);
+  const auto pictures = kit::SixelPictures(terminal.sent);
   ASSERT_EQ(pictures.size(), 2u);
   EXPECT_EQ(pictures[0].width, 640);
   EXPECT_EQ(pictures[0].height, 480);
   EXPECT_EQ(pictures[0].row, 2);  // the layout's cell (1, 1), counted from 1
   EXPECT_EQ(pictures[0].column, 2);
   // The sixels' colours are percentages: each comes back within a step.
-  const auto near = [](const e2e::Picture& picture, const host::Screen& expected, int left,
+  const auto near = [](const kit::Picture& picture, const host::Screen& expected, int left,
                        int top) {
     int wrong = 0;
     for (int y = 0; y < picture.height; ++y) {
@@ -267,7 +267,7 @@ TEST(TerminalScreen, CellsSendOnlyWhatChangedAndGiveTheTerminalBack) {
   terminal.replies = kTmux;
   terminal.size = {24, 80, 0, 0};
   TerminalScreen screen(AtOnce, terminal);
-  ASSERT_TRUE(screen.Open(palette::kStandardPalette));
+  ASSERT_TRUE(screen.Open(formats::palette::kStandardPalette));
   ASSERT_EQ(screen.kind(), Kind::kCells);
   host::Screen black{};
   screen.Show(black, host::kWholeScreen, 0, 0);
@@ -291,7 +291,7 @@ TEST(TerminalScreen, CellsSendOnlyWhatChangedAndGiveTheTerminalBack) {
   FakeTerminal pipe;
   pipe.terminal = false;
   TerminalScreen nowhere(AtOnce, pipe);
-  EXPECT_FALSE(nowhere.Open(palette::kStandardPalette));
+  EXPECT_FALSE(nowhere.Open(formats::palette::kStandardPalette));
   EXPECT_EQ(pipe.sent, "");
 }
 

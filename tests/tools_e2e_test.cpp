@@ -11,22 +11,22 @@
 #include <vector>
 
 #include "formats/row_rle.h"
-#include "tests/fixtures.h"
 #include "tests/kit/e2e_support.h"
+#include "tests/kit/fixtures.h"
 #include "tests/kit/test_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::Bytes;
-using testing_support::ReadFile;
-using testing_support::TempFolder;
-using testing_support::WriteFile;
+using kit::Bytes;
+using kit::ReadFile;
+using kit::TempFolder;
+using kit::WriteFile;
 
-using e2e::Shell;
-using e2e::ShellRun;
+using kit::Shell;
+using kit::ShellRun;
 
-using fixtures::Lopsided;
+using kit::Lopsided;
 
 // bmn2png --bmp gives back a BMP that the converters turn into the same file.
 TEST(Bmn2png, BmpRoundTripsThroughTheConverters) {
@@ -35,7 +35,7 @@ TEST(Bmn2png, BmpRoundTripsThroughTheConverters) {
            {1, 1}, {2, 3}, {5, 3}, {7, 17}, {31, 2}, {100, 9}, {333, 5}}) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
     const int row_bytes = (width + 1) / 2, holes = (4 - row_bytes % 4) % 4;
-    WriteFile(folder.path() / "A.BMP", fixtures::BmpFile(width, height, holes, Lopsided));
+    WriteFile(folder.path() / "A.BMP", kit::BmpFile(width, height, holes, Lopsided));
     const std::string answers = "printf '1\\n" + std::to_string(width) + "\\n" +
                                 std::to_string(height) + "\\n" + std::to_string(holes) + "\\n1\\n'";
     ASSERT_EQ(Shell(folder.path(), answers + " | PERELIVA A.BMP").status, 0);
@@ -47,7 +47,7 @@ TEST(Bmn2png, BmpRoundTripsThroughTheConverters) {
        std::vector<std::tuple<std::string, int, int, std::string>>{{"RASTRON1", 256, 400, "BMX"},
                                                                    {"RASTRON3", 384, 120, "BMF"}}) {
     SCOPED_TRACE(program);
-    WriteFile(folder.path() / "C.BMP", fixtures::BmpFile(width, height, 0, Lopsided));
+    WriteFile(folder.path() / "C.BMP", kit::BmpFile(width, height, 0, Lopsided));
     ASSERT_EQ(Shell(folder.path(), program + " C.BMP").status, 0);
     ASSERT_EQ(Shell(folder.path(), "bmn2png --bmp C." + extension + " D.BMP").status, 0);
     ASSERT_EQ(Shell(folder.path(), program + " D.BMP").status, 0);
@@ -66,7 +66,7 @@ std::pair<int, int> PngSize(const Bytes& png) {
 
 TEST(Bmn2png, ScreenCropThumbnailAndCommandLineManners) {
   TempFolder folder;
-  WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());  // 256 x 400
+  WriteFile(folder.path() / "PIC.BMX", kit::PictureFile());  // 256 x 400
   EXPECT_EQ(Shell(folder.path(), "bmn2png PIC.BMX").status, 0);
   EXPECT_EQ(PngSize(ReadFile(folder.path() / "PIC.png")), std::make_pair(640, 480));
   EXPECT_EQ(Shell(folder.path(), "bmn2png --crop PIC.BMX crop.png").status, 0);
@@ -98,7 +98,7 @@ TEST(Bmn2png, ScreenCropThumbnailAndCommandLineManners) {
 // a regular file, or holds no whole row, is refused with nothing written.
 TEST(Bmn2png, WritesOnlyWhereItShouldAndRefusesWhatIsNoPicture) {
   TempFolder folder;
-  WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());
+  WriteFile(folder.path() / "PIC.BMX", kit::PictureFile());
   const Bytes expected = [&] {
     EXPECT_EQ(Shell(folder.path(), "bmn2png PIC.BMX").status, 0);
     return ReadFile(folder.path() / "PIC.png");
@@ -148,7 +148,7 @@ TEST(Bmn2png, WritesOnlyWhereItShouldAndRefusesWhatIsNoPicture) {
 
   // The thumbnailer's command shows a picture's own area: 384 x 120 fills
   // 128 x 40.
-  WriteFile(folder.path() / "WIDE.BMP", fixtures::BmpFile(384, 120, 0, Lopsided));
+  WriteFile(folder.path() / "WIDE.BMP", kit::BmpFile(384, 120, 0, Lopsided));
   ASSERT_EQ(Shell(folder.path(), "RASTRON3 WIDE.BMP").status, 0);
   ASSERT_EQ(Shell(folder.path(), "bmn2png --crop --size 128 WIDE.BMF thumb.png").status, 0);
   EXPECT_EQ(PngSize(ReadFile(folder.path() / "thumb.png")), std::make_pair(128, 40));
@@ -158,14 +158,14 @@ TEST(Bmn2png, WritesOnlyWhereItShouldAndRefusesWhatIsNoPicture) {
 // size; what is no image leaves nothing behind.
 TEST(Img2bmn, RoundTripsThroughBmn2pngAndRefusesWhatIsNoImage) {
   TempFolder folder;
-  WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());  // 256 x 400
+  WriteFile(folder.path() / "PIC.BMX", kit::PictureFile());  // 256 x 400
   ASSERT_EQ(Shell(folder.path(), "bmn2png --crop PIC.BMX back.png").status, 0);
   const ShellRun back = Shell(folder.path(), "img2bmn back.png");
   EXPECT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(back.out, "back.BMX\n");
-  EXPECT_EQ(ReadFile(folder.path() / "back.BMX"), fixtures::PictureFile());
+  EXPECT_EQ(ReadFile(folder.path() / "back.BMX"), kit::PictureFile());
   EXPECT_EQ(Shell(folder.path(), "img2bmn -o - -- back.png > piped.BMN").status, 0);
-  EXPECT_EQ(ReadFile(folder.path() / "piped.BMN"), fixtures::PictureFile());
+  EXPECT_EQ(ReadFile(folder.path() / "piped.BMN"), kit::PictureFile());
 
   const Bytes png = ReadFile(folder.path() / "back.png");
   WriteFile(folder.path() / "cut.png", Bytes(png.begin(), png.begin() + png.size() / 2));
@@ -187,12 +187,12 @@ TEST(Img2bmn, RoundTripsThroughBmn2pngAndRefusesWhatIsNoImage) {
 // name; a pipe of anything but a picture is refused by its first bytes.
 TEST(Tools, AChosenNameReplacesNothingAndTheInputIsNeverTheOutput) {
   TempFolder folder;
-  WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());
+  WriteFile(folder.path() / "PIC.BMX", kit::PictureFile());
   ASSERT_EQ(Shell(folder.path(), "bmn2png --crop PIC.BMX desert.png").status, 0);
   ASSERT_EQ(Shell(folder.path(), "bmn2png PIC.BMX screen.png && rm PIC.BMX").status, 0);
   const Bytes original = ReadFile(folder.path() / "desert.png");
   const Bytes screen = ReadFile(folder.path() / "screen.png");
-  const Bytes picture = fixtures::PictureFile();
+  const Bytes picture = kit::PictureFile();
   const Bytes mine = {'m', 'i', 'n', 'e'};
   // Each run starts from desert.png, the user's original, and desert.BMX,
   // the picture brought in from it; `setup` changes that first.
@@ -250,7 +250,7 @@ TEST(Tools, AChosenNameReplacesNothingAndTheInputIsNeverTheOutput) {
 // thumbnail of a dithered picture averages it.
 TEST(Tools, OptionsTheGnuWayPipesAndAveragedThumbnails) {
   TempFolder folder;
-  WriteFile(folder.path() / "PIC.BMX", fixtures::PictureFile());  // 256 x 400
+  WriteFile(folder.path() / "PIC.BMX", kit::PictureFile());  // 256 x 400
   ASSERT_EQ(Shell(folder.path(), "bmn2png --crop PIC.BMX back.png").status, 0);
   const struct {
     const char* command;
@@ -285,7 +285,7 @@ TEST(Tools, OptionsTheGnuWayPipesAndAveragedThumbnails) {
     std::filesystem::remove(folder.path() / "a.BMN");
     const ShellRun run = Shell(folder.path(), command);
     EXPECT_EQ(run.status, 0) << command << run.err;
-    EXPECT_EQ(ReadFile(folder.path() / "a.BMN"), fixtures::PictureFile()) << command;
+    EXPECT_EQ(ReadFile(folder.path() / "a.BMN"), kit::PictureFile()) << command;
   }
   ASSERT_EQ(mkfifo((folder.path() / "pipe.bmx").c_str(), 0600), 0);
   EXPECT_EQ(
@@ -298,8 +298,9 @@ TEST(Tools, OptionsTheGnuWayPipesAndAveragedThumbnails) {
   std::vector<std::uint8_t> checker;
   for (int y = 0; y < 64; ++y) {
     std::vector<std::uint8_t> row(64);
-    for (int x = 0; x < 64; ++x) row[x] = (x + y) % 2 ? rle::LightRed : rle::LightBlue;
-    rle::AppendRow(checker, row);
+    for (int x = 0; x < 64; ++x)
+      row[x] = (x + y) % 2 ? formats::rle::LightRed : formats::rle::LightBlue;
+    formats::rle::AppendRow(checker, row);
   }
   WriteFile(folder.path() / "MIX.BMN", checker);
   ASSERT_EQ(Shell(folder.path(), "bmn2png --crop --size 16 MIX.BMN thumb.png").status, 0);

@@ -3,21 +3,21 @@
 
 #include "dos/graphics.h"
 #include "formats/cp866.h"
-#include "tests/fixtures.h"
+#include "tests/kit/fixtures.h"
 #include "tests/kit/test_support.h"
 #include "viewer/glyadelo.h"
 
 namespace {
 
-using testing_support::Bytes;
-using testing_support::TempFolder;
-using testing_support::WriteFile;
+using kit::Bytes;
+using kit::TempFolder;
+using kit::WriteFile;
 
 constexpr std::int64_t kAfterStart = 100'000;  // past the 30 ms delay and the drain
 
 class Viewer : public testing::Test {
  protected:
-  void SetUp() override { testing_support::WriteDriverFile(); }
+  void SetUp() override { kit::WriteDriverFile(); }
 
   // Shows `file` and presses a key once it is drawn; gives the shown screen.
   host::Screen Show(const Bytes& file) {
@@ -62,7 +62,7 @@ TEST_F(Viewer, UsageTextAndToneWithoutAWord) {
   host::ScriptedHost host;
   host.Type("keys typed early are drained");
   EXPECT_EQ(RunViewer(host, ""), 0);
-  EXPECT_EQ(cp866::ToUtf8(host.console()), testing_support::kGlyadeloUsage);
+  EXPECT_EQ(formats::cp866::ToUtf8(host.console()), kit::kGlyadeloUsage);
   ASSERT_EQ(host.tones().size(), 2u);
   EXPECT_EQ(host.tones()[0].micros, 30'000);
   EXPECT_NEAR(host.tones()[0].hz, 270, 0.1);
@@ -76,8 +76,9 @@ TEST_F(Viewer, UsageTextAndToneWithoutAWord) {
 TEST_F(Viewer, WorkedExampleRowOnTheBottomLine) {
   const host::Screen screen = Show({0x00, 0x03, 0xFE, 0x3E, 0x21});
   EXPECT_EQ(Line(screen, 479),
-            Concat({Repeat(20, rle::Yellow), Repeat(3, rle::Blue), Repeat(617, rle::Black)}));
-  EXPECT_EQ(Line(screen, 478), Repeat(640, rle::Black));
+            Concat({Repeat(20, formats::rle::Yellow), Repeat(3, formats::rle::Blue),
+                    Repeat(617, formats::rle::Black)}));
+  EXPECT_EQ(Line(screen, 478), Repeat(640, formats::rle::Black));
 }
 
 TEST_F(Viewer, EmptyFileDrawsNothingAndStillWaits) {
@@ -89,8 +90,9 @@ TEST_F(Viewer, BytesPastTheEndReadAsZero) {
   // A header promising 3 runs with one present: the rest are one-pixel black
   // runs, and every later line gets an empty row.
   const host::Screen screen = Show({0x00, 0x03, 0xF1});
-  EXPECT_EQ(Line(screen, 479, 0, 20), Concat({Repeat(16, rle::Blue), Repeat(4, rle::Black)}));
-  for (int y = 0; y < 479; ++y) EXPECT_EQ(Line(screen, y), Repeat(640, rle::Black)) << y;
+  EXPECT_EQ(Line(screen, 479, 0, 20),
+            Concat({Repeat(16, formats::rle::Blue), Repeat(4, formats::rle::Black)}));
+  for (int y = 0; y < 479; ++y) EXPECT_EQ(Line(screen, y), Repeat(640, formats::rle::Black)) << y;
 }
 
 TEST_F(Viewer, OnlyTheFirst480RowsAreDrawnOneColourEach) {
@@ -112,20 +114,21 @@ TEST_F(Viewer, RowsSplitBetweenChunksAndClippedAtTheRightEdge) {
   for (const int first_row_runs : {30717, 30716, 30714}) {
     Bytes file = {static_cast<std::uint8_t>(first_row_runs >> 8),
                   static_cast<std::uint8_t>(first_row_runs & 0xFF)};
-    file.insert(file.end(), first_row_runs, rle::Yellow);
+    file.insert(file.end(), first_row_runs, formats::rle::Yellow);
     file.insert(file.end(), {0x00, 0x04, 0xF4, 0x32, 0x01, 0x7C});
     const host::Screen screen = Show(file);
-    EXPECT_EQ(Line(screen, 479), Repeat(640, rle::Yellow)) << first_row_runs;
+    EXPECT_EQ(Line(screen, 479), Repeat(640, formats::rle::Yellow)) << first_row_runs;
     EXPECT_EQ(Line(screen, 478, 0, 30),
-              Concat({Repeat(16, rle::Red), Repeat(4, rle::Green), Repeat(1, rle::Blue),
-                      Repeat(8, rle::LightRed), Repeat(1, rle::Black)}))
+              Concat({Repeat(16, formats::rle::Red), Repeat(4, formats::rle::Green),
+                      Repeat(1, formats::rle::Blue), Repeat(8, formats::rle::LightRed),
+                      Repeat(1, formats::rle::Black)}))
         << first_row_runs;
-    EXPECT_EQ(Line(screen, 477), Repeat(640, rle::Black)) << first_row_runs;
+    EXPECT_EQ(Line(screen, 477), Repeat(640, formats::rle::Black)) << first_row_runs;
   }
 }
 
 TEST_F(Viewer, PictureOf256By400CoversTheBottomLeft) {
-  EXPECT_EQ(Show(fixtures::PictureFile()), fixtures::PictureScreen());
+  EXPECT_EQ(Show(kit::PictureFile()), kit::PictureScreen());
 }
 
 TEST_F(Viewer, MissingPictureIsRuntimeError2WithGraphicsOn) {
@@ -142,7 +145,7 @@ TEST_F(Viewer, MissingPictureIsRuntimeError2WithGraphicsOn) {
                             }),
             2);
   EXPECT_TRUE(graphics_was_on);
-  EXPECT_TRUE(testing_support::IsRuntimeErrorReport(host.console(), 2));
+  EXPECT_TRUE(kit::IsRuntimeErrorReport(host.console(), 2));
 }
 
 TEST_F(Viewer, MissingDriverReportsAndExits1) {

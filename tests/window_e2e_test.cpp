@@ -13,26 +13,26 @@
 #include <thread>
 
 #include "formats/palette.h"
-#include "tests/cartoon_tables.h"
-#include "tests/fixtures.h"
+#include "tests/kit/cartoon_tables.h"
 #include "tests/kit/e2e_support.h"
+#include "tests/kit/fixtures.h"
 #include "tests/kit/servers.h"
 #include "tests/kit/test_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::TempFolder;
+using kit::TempFolder;
 
 std::uint32_t Rgb(int colour) {
-  const palette::Rgb& c = palette::kStandardPalette[colour];
+  const formats::palette::Rgb& c = formats::palette::kStandardPalette[colour];
   return std::uint32_t{c.red} << 16 | c.green << 8 | c.blue;
 }
 
 // The X window of the program `name` that has just started.
 std::string FindWindow(const std::string& name = "GLYADELO") {
   std::string window =
-      e2e::Capture("timeout 10 xdotool search --sync --onlyvisible --class '^" + name + "$'");
+      kit::Capture("timeout 10 xdotool search --sync --onlyvisible --class '^" + name + "$'");
   window = window.substr(0, window.find('\n'));
   EXPECT_FALSE(window.empty());
   return window;
@@ -47,10 +47,10 @@ int WrongPixels(const TempFolder& folder, const std::string& program, std::vecto
                 std::chrono::milliseconds shown_after, const host::Screen& expected,
                 const std::string& typed_in_terminal = "",
                 std::chrono::milliseconds typed_after = {}, std::vector<std::string> wrapper = {}) {
-  e2e::Options options = e2e::InFolder(folder.path(), std::move(args));
+  kit::Options options = kit::InFolder(folder.path(), std::move(args));
   options.wrapper = std::move(wrapper);
   options.pseudo_terminal = !typed_in_terminal.empty();
-  e2e::Process process(program, options);
+  kit::Process process(program, options);
   const std::string window = FindWindow(program);
   if (window.empty()) return -1;
   if (!typed_in_terminal.empty()) {
@@ -64,7 +64,7 @@ int WrongPixels(const TempFolder& folder, const std::string& program, std::vecto
   EXPECT_EQ(std::system(("xdotool windowfocus --sync " + window + " key space").c_str()), 0);
   EXPECT_EQ(process.Wait(10s), 0);
 
-  const auto image = e2e::ReadXwd(shot);
+  const auto image = kit::ReadXwd(shot);
   EXPECT_TRUE(image.has_value());
   if (!image || image->width % host::kScreenWidth != 0) return -1;
   const int scale = image->width / host::kScreenWidth;
@@ -76,7 +76,7 @@ int WrongPixels(const TempFolder& folder, const std::string& program, std::vecto
       if (image->pixels[y * image->width + x] != Rgb(colour)) ++wrong;
     }
   }
-  if (wrong != 0) e2e::WritePpm(*image, "/tmp/" + program + "-window.ppm");
+  if (wrong != 0) kit::WritePpm(*image, "/tmp/" + program + "-window.ppm");
   return wrong;
 }
 
@@ -84,17 +84,17 @@ class GlyadeloWindow : public testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
-    testing_support::WriteDriverFile(folder_.path());
+    kit::WriteDriverFile(folder_.path());
   }
   TempFolder folder_;
 };
 
 TEST_F(GlyadeloWindow, ShowsThePicturePixelForPixelAndEndsOnAKey) {
-  testing_support::WriteFile(folder_.path() / "PIC.BMX", fixtures::PictureFile());
-  EXPECT_EQ(WrongPixels(folder_, "GLYADELO", {"PIC.BMX"}, 700ms, fixtures::PictureScreen()), 0)
+  kit::WriteFile(folder_.path() / "PIC.BMX", kit::PictureFile());
+  EXPECT_EQ(WrongPixels(folder_, "GLYADELO", {"PIC.BMX"}, 700ms, kit::PictureScreen()), 0)
       << "screenshot left in /tmp/GLYADELO-window.ppm";
   // The same picture through a pipe, as a shell's process substitution gives it.
-  EXPECT_EQ(WrongPixels(folder_, "GLYADELO", {}, 700ms, fixtures::PictureScreen(), "", {},
+  EXPECT_EQ(WrongPixels(folder_, "GLYADELO", {}, 700ms, kit::PictureScreen(), "", {},
                         {"bash", "-c", "exec \"$0\" <(cat PIC.BMX)"}),
             0)
       << "screenshot left in /tmp/GLYADELO-window.ppm";
@@ -105,34 +105,34 @@ TEST_F(GlyadeloWindow, ShowsThePicturePixelForPixelAndEndsOnAKey) {
 TEST_F(GlyadeloWindow, ALostDisplayIsAGraphicsErrorOnARestoredTerminal) {
   kit::Xvfb server("800x600x24");
   ASSERT_TRUE(server.started());
-  testing_support::WriteFile(folder_.path() / "PIC.BMX", fixtures::PictureFile());
-  e2e::Options options = e2e::InFolder(folder_.path(), {"PIC.BMX"});
+  kit::WriteFile(folder_.path() / "PIC.BMX", kit::PictureFile());
+  kit::Options options = kit::InFolder(folder_.path(), {"PIC.BMX"});
   options.environment.push_back("DISPLAY=" + server.display());
-  e2e::Process viewer("GLYADELO", options);
+  kit::Process viewer("GLYADELO", options);
   std::this_thread::sleep_for(1500ms);
   EXPECT_FALSE(viewer.TerminalCooked());
   server.Kill();
   EXPECT_EQ(viewer.Wait(10s), 1);
   EXPECT_NE(viewer.output().find("Graphics error: Graphics I/O error\r\nProgram aborted...\r\n"),
             std::string::npos)
-      << testing_support::Escaped(viewer.output());
+      << kit::Escaped(viewer.output());
   EXPECT_TRUE(viewer.TerminalCooked());
 }
 
 TEST_F(GlyadeloWindow, ShowsABmpConvertedByRastron1ThroughTheColourMap) {
   const auto index = [](int x, int row) { return (x / 16 + row / 25 + (x == row) * 7) % 16; };
-  testing_support::WriteFile(folder_.path() / "SLON.BMP", fixtures::BmpFile(256, 400, 0, index));
-  e2e::Options options;
+  kit::WriteFile(folder_.path() / "SLON.BMP", kit::BmpFile(256, 400, 0, index));
+  kit::Options options;
   options.folder = folder_.path();
   options.args = {"SLON.BMP"};
   options.pseudo_terminal = false;
-  e2e::Process rastron1("RASTRON1", options);
+  kit::Process rastron1("RASTRON1", options);
   ASSERT_EQ(rastron1.Wait(20s), 0);
 
   host::Screen expected{};
   for (int row = 0; row < 400; ++row) {  // the BMP's first row is the bottom line
     for (int x = 0; x < 256; ++x) {
-      expected[(479 - row) * host::kScreenWidth + x] = fixtures::kMap[index(x, row)];
+      expected[(479 - row) * host::kScreenWidth + x] = kit::kMap[index(x, row)];
     }
   }
   EXPECT_EQ(WrongPixels(folder_, "GLYADELO", {"SLON.BMX"}, 700ms, expected), 0)
@@ -141,14 +141,14 @@ TEST_F(GlyadeloWindow, ShowsABmpConvertedByRastron1ThroughTheColourMap) {
 
 TEST_F(GlyadeloWindow, AReadOnlyPictureIsShown) {
   const auto picture = folder_.path() / "PIC.BMX";
-  testing_support::WriteFile(picture, fixtures::PictureFile());
+  kit::WriteFile(picture, kit::PictureFile());
   std::filesystem::permissions(picture, std::filesystem::perms::owner_read |
                                             std::filesystem::perms::group_read |
                                             std::filesystem::perms::others_read);
-  e2e::Options options = e2e::InFolder(folder_.path(), {"PIC.BMX"});
+  kit::Options options = kit::InFolder(folder_.path(), {"PIC.BMX"});
   // Root may write any file: the user nobody may not.
-  const std::string binary = e2e::AsNobodyWhenRoot(options, folder_.path(), "GLYADELO");
-  e2e::Process viewer(binary, options);
+  const std::string binary = kit::AsNobodyWhenRoot(options, folder_.path(), "GLYADELO");
+  kit::Process viewer(binary, options);
   const std::string window = FindWindow();
   ASSERT_FALSE(window.empty()) << viewer.output();
   EXPECT_EQ(std::system(("xdotool windowfocus --sync " + window + " key space").c_str()), 0);
@@ -156,8 +156,8 @@ TEST_F(GlyadeloWindow, AReadOnlyPictureIsShown) {
 }
 
 TEST_F(GlyadeloWindow, NeverSmallerThanTheScreenAndCtrlCEndsTheWait) {
-  testing_support::WriteFile(folder_.path() / "PIC.BMX", fixtures::PictureFile());
-  e2e::Process viewer("GLYADELO", e2e::InFolder(folder_.path(), {"PIC.BMX"}));
+  kit::WriteFile(folder_.path() / "PIC.BMX", kit::PictureFile());
+  kit::Process viewer("GLYADELO", kit::InFolder(folder_.path(), {"PIC.BMX"}));
   const std::string window = FindWindow();
   ASSERT_FALSE(window.empty());
   // Without a window manager the size is refused and the request times out:
@@ -165,7 +165,7 @@ TEST_F(GlyadeloWindow, NeverSmallerThanTheScreenAndCtrlCEndsTheWait) {
   [[maybe_unused]] const int resized =
       std::system(("xdotool windowsize --sync " + window + " 200 150 >/dev/null 2>&1").c_str());
   std::this_thread::sleep_for(300ms);
-  const std::string geometry = e2e::Capture("xdotool getwindowgeometry " + window);
+  const std::string geometry = kit::Capture("xdotool getwindowgeometry " + window);
   int width = 0, height = 0;
   const auto at = geometry.find("Geometry: ");
   ASSERT_NE(at, std::string::npos) << geometry;
@@ -178,9 +178,9 @@ TEST_F(GlyadeloWindow, NeverSmallerThanTheScreenAndCtrlCEndsTheWait) {
 }
 
 TEST_F(GlyadeloWindow, AMissingPictureIsRuntimeError2) {
-  e2e::Process viewer("GLYADELO", e2e::InFolder(folder_.path(), {"NOPE.BMN"}));
+  kit::Process viewer("GLYADELO", kit::InFolder(folder_.path(), {"NOPE.BMN"}));
   ASSERT_EQ(viewer.Wait(10s), 2);
-  EXPECT_TRUE(testing_support::IsRuntimeErrorReport(viewer.output(), 2)) << viewer.output();
+  EXPECT_TRUE(kit::IsRuntimeErrorReport(viewer.output(), 2)) << viewer.output();
 }
 
 using KolobrodWindow = GlyadeloWindow;  // the same display and driver file
@@ -191,8 +191,8 @@ using KolobrodWindow = GlyadeloWindow;  // the same display and driver file
 // show leaves is drawn from the test's own tables of the frames and the script.
 TEST_F(KolobrodWindow, PlaysTheShowAndEndsOnAKeyAfterIt) {
   // Calibration (1 to 2 s), then 34.7 s of the show.
-  EXPECT_EQ(WrongPixels(folder_, "KOLOBROD", {}, 38s, cartoon::ScreenAfterTheShow(), "\x1b", 10s),
-            0)
+  EXPECT_EQ(
+      WrongPixels(folder_, "KOLOBROD", {}, 38s, kit::cartoon::ScreenAfterTheShow(), "\x1b", 10s), 0)
       << "screenshot left in /tmp/KOLOBROD-window.ppm";
 }
 
@@ -203,7 +203,7 @@ namespace {
 // Closing the window during the show ends the program at once, as closing
 // its terminal would, with the terminal given back.
 TEST_F(KolobrodWindow, ClosingTheWindowDuringTheShowEndsItAtOnce) {
-  e2e::Process player("KOLOBROD", e2e::InFolder(folder_.path()));
+  kit::Process player("KOLOBROD", kit::InFolder(folder_.path()));
   const std::string window = FindWindow("KOLOBROD");
   ASSERT_FALSE(window.empty()) << player.output();
   std::this_thread::sleep_for(3s);  // calibration, then the show
@@ -233,7 +233,7 @@ int ScreenColourOf(std::uint32_t rgb) {
 
 // The pixels of `image` that are not `expected`, at the place and whole
 // scale where it shows it best; -1 when it is nowhere.
-int WrongPixelsWhereShown(const e2e::Image& image, const host::Screen& expected) {
+int WrongPixelsWhereShown(const kit::Image& image, const host::Screen& expected) {
   for (int scale = 3; scale >= 1; --scale) {
     const int width = host::kScreenWidth * scale, height = host::kScreenHeight * scale;
     for (int top = 0; top + height <= image.height; ++top) {
@@ -272,7 +272,7 @@ XtermRun RunInXterm(const TempFolder& folder, const std::string& program,
                     std::vector<std::string> args, const host::Screen& expected,
                     std::chrono::seconds first_look, std::chrono::seconds limit,
                     std::chrono::seconds key_after = 0s) {
-  e2e::Options options = e2e::InFolder(folder.path(), std::move(args));
+  kit::Options options = kit::InFolder(folder.path(), std::move(args));
   options.pseudo_terminal = false;
   options.wrapper = {"xterm",
                      "-ti",
@@ -285,26 +285,26 @@ XtermRun RunInXterm(const TempFolder& folder, const std::string& program,
                      "sh",
                      "-c",
                      "env -u DISPLAY -u WAYLAND_DISPLAY \"$0\" \"$@\"; echo $? > exit-code"};
-  e2e::Process xterm(program, options);
+  kit::Process xterm(program, options);
   XtermRun run;
   const std::string window = FindWindow("BmnXterm");
   if (window.empty()) return run;
   std::this_thread::sleep_for(first_look);
   const auto shot = folder.path() / "xterm.xwd";
   const auto end = std::chrono::steady_clock::now() + limit;
-  std::optional<e2e::Image> image;
+  std::optional<kit::Image> image;
   while (std::chrono::steady_clock::now() < end) {
     if (std::system(("xwd -silent -id " + window + " -out " + shot.string()).c_str()) == 0) {
-      image = e2e::ReadXwd(shot);
+      image = kit::ReadXwd(shot);
       if (image && (run.wrong = WrongPixelsWhereShown(*image, expected)) == 0) break;
     }
     std::this_thread::sleep_for(200ms);
   }
-  if (run.wrong != 0 && image) e2e::WritePpm(*image, "/tmp/" + program + "-xterm.ppm");
+  if (run.wrong != 0 && image) kit::WritePpm(*image, "/tmp/" + program + "-xterm.ppm");
   std::this_thread::sleep_for(key_after);
   EXPECT_EQ(std::system(("xdotool windowfocus --sync " + window + " key space").c_str()), 0);
   EXPECT_TRUE(xterm.Wait(10s).has_value());
-  const auto code = testing_support::ReadFile(folder.path() / "exit-code");
+  const auto code = kit::ReadFile(folder.path() / "exit-code");
   run.exit_code.assign(code.begin(), code.end());
   return run;
 }
@@ -318,9 +318,8 @@ class TerminalScreenXterm : public GlyadeloWindow {
 };
 
 TEST_F(TerminalScreenXterm, GlyadeloShowsThePictureInSixelsColourForColour) {
-  testing_support::WriteFile(folder_.path() / "PIC.BMX", fixtures::PictureFile());
-  const XtermRun run =
-      RunInXterm(folder_, "GLYADELO", {"PIC.BMX"}, fixtures::PictureScreen(), 0s, 10s);
+  kit::WriteFile(folder_.path() / "PIC.BMX", kit::PictureFile());
+  const XtermRun run = RunInXterm(folder_, "GLYADELO", {"PIC.BMX"}, kit::PictureScreen(), 0s, 10s);
   EXPECT_EQ(run.wrong, 0) << "the terminal's window left in /tmp/GLYADELO-xterm.ppm";
   EXPECT_EQ(run.exit_code, "0\n");
 }
@@ -329,7 +328,7 @@ TEST_F(TerminalScreenXterm, KolobrodPlaysItsShowToTheLastScreen) {
   // Calibration (1 to 2 s), then 34.7 s of the show; the last screen comes
   // a moment before the wait for a key, which drops the keys before it.
   const XtermRun run =
-      RunInXterm(folder_, "KOLOBROD", {}, cartoon::ScreenAfterTheShow(), 34s, 20s, 3s);
+      RunInXterm(folder_, "KOLOBROD", {}, kit::cartoon::ScreenAfterTheShow(), 34s, 20s, 3s);
   EXPECT_EQ(run.wrong, 0) << "the terminal's window left in /tmp/KOLOBROD-xterm.ppm";
   EXPECT_EQ(run.exit_code, "0\n");
 }

@@ -48,12 +48,12 @@ int Fail(const std::string& what, const std::string& why) {
 }
 
 std::string DefaultOutput(const std::string& input, bool bmp) {
-  return viewer::StemOf(input) + (bmp ? ".bmp" : ".png");
+  return tools::StemOf(input) + (bmp ? ".bmp" : ".png");
 }
 
 // Reads the picture where it is asked; a failure is kept in `error` and
 // reads as the file's end.
-viewer::ReadAt ReaderOf(int descriptor, int& error) {
+tools::ReadAt ReaderOf(int descriptor, int& error) {
   return [descriptor, &error](std::uint64_t position, std::span<std::uint8_t> into) {
     std::size_t done = 0;
     while (done < into.size()) {
@@ -87,24 +87,24 @@ bool ReadScreenful(int descriptor, std::uint64_t size, std::vector<std::uint8_t>
 
 // --bmp: every row, read twice (measured, then written as it is read), so
 // that a picture of any size takes little memory.
-int WriteBmpOf(const std::string& input, int descriptor, std::uint64_t size, viewer::Box fit,
-               const std::string& output, files::Existing existing) {
+int WriteBmpOf(const std::string& input, int descriptor, std::uint64_t size, tools::Box fit,
+               const std::string& output, dos::files::Existing existing) {
   int error = 0;
-  const viewer::ReadAt read = ReaderOf(descriptor, error);
-  const viewer::PictureShape shape = viewer::MeasurePicture(size, read);
+  const tools::ReadAt read = ReaderOf(descriptor, error);
+  const tools::PictureShape shape = tools::MeasurePicture(size, read);
   if (error != 0) return Fail(input, std::strerror(error));
   if (!shape.has_whole_row || shape.width == 0) return Fail(input, "holds no picture rows");
-  const viewer::PictureShape fitted = viewer::Fitted(shape, fit);
-  if (viewer::BmpSize(fitted) > viewer::kBmpSizeLimit) {
+  const tools::PictureShape fitted = tools::Fitted(shape, fit);
+  if (tools::BmpSize(fitted) > tools::kBmpSizeLimit) {
     return Fail(input, "too large for a BMP: " + std::to_string(fitted.width) + " x " +
                            std::to_string(fitted.height) +
                            " pixels would pass the format's 4 GB limit");
   }
-  viewer::ToolOutput file;
+  tools::ToolOutput file;
   std::string why;
   if (!file.Open(output, why, existing)) return Fail(output, why);
   bool written = true;
-  const bool complete = viewer::WriteBmp(
+  const bool complete = tools::WriteBmp(
       size, read, shape, fit,
       [&](std::span<const std::uint8_t> bytes) { return written = file.Write(bytes, why); });
   if (error != 0) return Fail(input, std::strerror(error));
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
       {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
   };
   bool crop = false, bmp = false, force = false;
-  viewer::Box size;  // 0 x 0: as it is
+  tools::Box size;  // 0 x 0: as it is
   std::string output;
   for (int option; (option = getopt_long(argc, argv, "cbs:o:f", kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -137,9 +137,9 @@ int main(int argc, char** argv) {
         bmp = true;
         break;
       case 's':
-        if (!viewer::ParseSize(optarg, size.width, size.height)) {
-          return viewer::UsageError(kProgram, std::string("invalid size '") + optarg +
-                                                  "': it is W x H, or N, from 1 to 65535");
+        if (!tools::ParseSize(optarg, size.width, size.height)) {
+          return tools::UsageError(kProgram, std::string("invalid size '") + optarg +
+                                                 "': it is W x H, or N, from 1 to 65535");
         }
         break;
       case 'o':
@@ -156,13 +156,13 @@ int main(int argc, char** argv) {
         std::fputs(programs::VersionText(kProgram, BMN_TOOLS_VERSION).c_str(), stdout);
         return 0;
       default:  // getopt has said what is wrong
-        return viewer::UsageError(kProgram, "");
+        return tools::UsageError(kProgram, "");
     }
   }
   const int operands = argc - optind;
-  if (operands == 0) return viewer::UsageError(kProgram, "missing picture operand");
+  if (operands == 0) return tools::UsageError(kProgram, "missing picture operand");
   if (operands > (output.empty() ? 2 : 1)) {
-    return viewer::UsageError(kProgram, std::string("extra operand '") + argv[argc - 1] + "'");
+    return tools::UsageError(kProgram, std::string("extra operand '") + argv[argc - 1] + "'");
   }
   const std::string input = argv[optind];
   if (operands == 2) output = argv[optind + 1];
@@ -170,18 +170,19 @@ int main(int argc, char** argv) {
   // picture the user brought in (a round trip back to PNG).
   const bool chosen = output.empty();
   if (chosen) output = input == "-" ? "-" : DefaultOutput(input, bmp);
-  const auto existing = chosen && !force ? files::Existing::kRefuse : files::Existing::kReplace;
+  const auto existing =
+      chosen && !force ? dos::files::Existing::kRefuse : dos::files::Existing::kReplace;
   std::string why;
   std::uint64_t file_size = 0;
   // A pipe is kept only as far as it is read: a screenful, or for a BMP
   // every row of the largest picture whose BMP the format holds.
-  viewer::InputRules rules;
+  tools::InputRules rules;
   rules.limit = bmp ? kMostBmpInput : kScreenBytes;
   rules.cut_at_limit = !bmp;
-  viewer::FileId input_id;
-  const int descriptor = viewer::OpenInput(input, file_size, why, rules, &input_id);
+  tools::FileId input_id;
+  const int descriptor = tools::OpenInput(input, file_size, why, rules, &input_id);
   if (descriptor < 0) return Fail(input, why);
-  if (viewer::IsInput(input_id, output)) {
+  if (tools::IsInput(input_id, output)) {
     close(descriptor);
     return Fail(output, "is the picture being read");
   }
@@ -196,13 +197,13 @@ int main(int argc, char** argv) {
   if (!read) return Fail(input, why);
   // A file with no whole row of runs (empty, random bytes, another kind of
   // picture) is no picture: nothing is written for it.
-  if (!viewer::HasWholeRow(file)) return Fail(input, "holds no picture rows");
-  viewer::Pixels pixels = viewer::ScreenOf(file);
-  if (crop) pixels = viewer::CropToPicture(pixels, file);
+  if (!tools::HasWholeRow(file)) return Fail(input, "holds no picture rows");
+  tools::Pixels pixels = tools::ScreenOf(file);
+  if (crop) pixels = tools::CropToPicture(pixels, file);
   if (pixels.width == 0 || pixels.height == 0) return Fail(input, "holds no picture rows");
-  const auto bytes = size.width > 0 ? viewer::EncodePng(viewer::AverageInto(pixels, size))
-                                    : viewer::EncodePng(pixels);
+  const auto bytes = size.width > 0 ? tools::EncodePng(tools::AverageInto(pixels, size))
+                                    : tools::EncodePng(pixels);
   if (bytes.empty()) return Fail(input, "the picture could not be encoded");
-  if (!viewer::WriteOutput(output, bytes, why, existing)) return Fail(output, why);
+  if (!tools::WriteOutput(output, bytes, why, existing)) return Fail(output, why);
   return 0;
 }

@@ -2,10 +2,10 @@
 // scaled up. A box of 0 x 0 leaves it as it is.
 #pragma once
 
-namespace viewer {
+namespace tools {
 
 struct Box {
   int width = 0, height = 0;
 };
 
-}  // namespace viewer
+}  // namespace tools

@@ -15,7 +15,7 @@
 #include "formats/row_rle.h"
 #include "formats/screen.h"
 
-namespace viewer {
+namespace tools {
 namespace {
 
 struct Row {
@@ -35,7 +35,7 @@ std::vector<Row> Rows(std::span<const std::uint8_t> file, std::size_t limit) {
   };
   while (at < file.size() && rows.size() < limit) {
     Row row{at + 2, 0, 0};
-    row.runs = rle::ReadRow(next_byte, [&](int, int pixels) { row.pixels += pixels; });
+    row.runs = formats::rle::ReadRow(next_byte, [&](int, int pixels) { row.pixels += pixels; });
     rows.push_back(row);
   }
   return rows;
@@ -45,7 +45,7 @@ std::vector<Row> Rows(std::span<const std::uint8_t> file, std::size_t limit) {
 // read backwards.
 int BmpIndexOf(int console_colour) {
   for (int index = 0; index < 16; ++index) {
-    if (bmp::kColourMap[index] == console_colour) return index;
+    if (formats::bmp::kColourMap[index] == console_colour) return index;
   }
   return 0;
 }
@@ -121,15 +121,16 @@ class InOrder {
 Pixels ScreenOf(std::span<const std::uint8_t> file) {
   // As the viewer draws it: the first row on the bottom line, each run from
   // where the last ended, nothing past the right edge, bytes past the end 0.
-  Pixels screen{screen::kWidth, screen::kHeight, {}};
-  screen.colours.assign(std::size_t{screen::kWidth} * screen::kHeight, rle::Black);
+  Pixels screen{formats::screen::kWidth, formats::screen::kHeight, {}};
+  screen.colours.assign(std::size_t{formats::screen::kWidth} * formats::screen::kHeight,
+                        formats::rle::Black);
   std::size_t at = 0;
   const auto next_byte = [&]() -> std::uint8_t { return at < file.size() ? file[at++] : 0; };
-  for (int y = screen::kHeight - 1; y >= 0; --y) {
-    std::uint8_t* line = screen.colours.data() + std::size_t(y) * screen::kWidth;
+  for (int y = formats::screen::kHeight - 1; y >= 0; --y) {
+    std::uint8_t* line = screen.colours.data() + std::size_t(y) * formats::screen::kWidth;
     std::int64_t x = 0;
-    rle::ReadRow(next_byte, [&](int colour, int pixels) {
-      const std::int64_t end = std::min<std::int64_t>(x + pixels, screen::kWidth);
+    formats::rle::ReadRow(next_byte, [&](int colour, int pixels) {
+      const std::int64_t end = std::min<std::int64_t>(x + pixels, formats::screen::kWidth);
       if (x < end) std::fill(line + x, line + end, static_cast<std::uint8_t>(colour));
       x += pixels;
     });
@@ -138,20 +139,20 @@ Pixels ScreenOf(std::span<const std::uint8_t> file) {
 }
 
 bool HasWholeRow(std::span<const std::uint8_t> file) {
-  for (const Row& row : Rows(file, screen::kHeight)) {
+  for (const Row& row : Rows(file, formats::screen::kHeight)) {
     if (row.runs > 0 && row.at + row.runs <= file.size()) return true;
   }
   return false;
 }
 
 Pixels CropToPicture(const Pixels& screen, std::span<const std::uint8_t> file) {
-  const auto rows = Rows(file, screen::kHeight);
+  const auto rows = Rows(file, formats::screen::kHeight);
   int widest = 0;
   for (const Row& row : rows) widest = std::max(widest, row.pixels);
-  widest = std::min(widest, screen::kWidth);
+  widest = std::min(widest, formats::screen::kWidth);
   Pixels cropped{widest, static_cast<int>(rows.size()), {}};
   if (widest == 0) return {};
-  const int top = screen::kHeight - cropped.height;
+  const int top = formats::screen::kHeight - cropped.height;
   for (int y = 0; y < cropped.height; ++y) {
     const auto from = screen.colours.begin() + (top + y) * screen.width;
     cropped.colours.insert(cropped.colours.end(), from, from + widest);
@@ -184,7 +185,7 @@ RgbPixels AverageInto(const Pixels& pixels, Box box) {
   };
   std::array<std::array<double, 3>, 16> colours{};
   for (int i = 0; i < 16; ++i) {
-    const palette::Rgb& c = palette::kStandardPalette[i];
+    const formats::palette::Rgb& c = formats::palette::kStandardPalette[i];
     colours[i] = {linear(c.red), linear(c.green), linear(c.blue)};
   }
   for (int y = 0; y < pixels.height; ++y) {
@@ -229,8 +230,9 @@ std::vector<std::uint8_t> EncodePng(const Pixels& pixels) {
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[16];
   for (int i = 0; i < 16; ++i) {
-    colours[i] = {palette::kStandardPalette[i].red, palette::kStandardPalette[i].green,
-                  palette::kStandardPalette[i].blue};
+    colours[i] = {formats::palette::kStandardPalette[i].red,
+                  formats::palette::kStandardPalette[i].green,
+                  formats::palette::kStandardPalette[i].blue};
   }
   png_set_PLTE(png, info, colours, 16);
   png_write_info(png, info);
@@ -277,9 +279,9 @@ PictureShape MeasurePicture(std::uint64_t size, const ReadAt& read) {
   while (bytes.at() < size) {
     const std::uint64_t row_at = bytes.at();
     std::uint32_t pixels = 0;
-    const int runs = rle::ReadRow([&] { return bytes.Next(); },
-                                  [&](int, int run_pixels) { pixels += run_pixels; });
-    if (shape.height < screen::kHeight && runs > 0 && row_at + 2 + runs <= size) {
+    const int runs = formats::rle::ReadRow([&] { return bytes.Next(); },
+                                           [&](int, int run_pixels) { pixels += run_pixels; });
+    if (shape.height < formats::screen::kHeight && runs > 0 && row_at + 2 + runs <= size) {
       shape.has_whole_row = true;
     }
     shape.width = std::max(shape.width, pixels);
@@ -295,7 +297,7 @@ PictureShape Fitted(const PictureShape& shape, Box box) {
 
 std::uint64_t BmpSize(const PictureShape& shape) {
   if (shape.height > kBmpSizeLimit) return kBmpSizeLimit + 1;  // and no product to wrap
-  return bmp::kPixelOffset + std::uint64_t{BmpRowBytes(shape.width)} * shape.height;
+  return formats::bmp::kPixelOffset + std::uint64_t{BmpRowBytes(shape.width)} * shape.height;
 }
 
 bool WriteBmp(std::uint64_t size, const ReadAt& read, const PictureShape& shape, Box fit,
@@ -307,8 +309,8 @@ bool WriteBmp(std::uint64_t size, const ReadAt& read, const PictureShape& shape,
   std::vector<std::uint8_t> out = {'B', 'M'};
   Put32(out, static_cast<std::uint32_t>(BmpSize({width, height, true})));
   Put32(out, 0);
-  Put32(out, bmp::kPixelOffset);  // where the pixels start
-  Put32(out, 40);                 // the info header
+  Put32(out, formats::bmp::kPixelOffset);  // where the pixels start
+  Put32(out, 40);                          // the info header
   Put32(out, width);
   Put32(out, height);
   Put16(out, 1);
@@ -319,7 +321,7 @@ bool WriteBmp(std::uint64_t size, const ReadAt& read, const PictureShape& shape,
   Put32(out, 2835);
   Put32(out, 16);
   Put32(out, 0);
-  for (const palette::Rgb& colour : bmp::kWindowsPalette) {
+  for (const formats::palette::Rgb& colour : formats::bmp::kWindowsPalette) {
     out.insert(out.end(), {colour.blue, colour.green, colour.red, 0});
   }
   std::array<std::uint8_t, 16> index_of{};
@@ -340,17 +342,18 @@ bool WriteBmp(std::uint64_t size, const ReadAt& read, const PictureShape& shape,
         shape.height - 1 - scaling.From(height - 1 - written, shape.height);
     for (; rows_read <= wanted; ++rows_read) {
       const bool kept = rows_read == wanted;
-      if (kept) std::fill(colours.begin(), colours.end(), rle::Black);
+      if (kept) std::fill(colours.begin(), colours.end(), formats::rle::Black);
       if (bytes.at() >= size) continue;  // a row the file no longer has
       std::uint32_t x = 0;
-      rle::ReadRow([&] { return bytes.Next(); },
-                   [&](int colour, int pixels) {
-                     if (!kept) return;
-                     // A file changed since it was measured is cut to that measure.
-                     const std::uint32_t end = std::min<std::uint32_t>(x + pixels, shape.width);
-                     std::fill(colours.begin() + x, colours.begin() + std::max(x, end), colour);
-                     x = std::max(x, end);
-                   });
+      formats::rle::ReadRow(
+          [&] { return bytes.Next(); },
+          [&](int colour, int pixels) {
+            if (!kept) return;
+            // A file changed since it was measured is cut to that measure.
+            const std::uint32_t end = std::min<std::uint32_t>(x + pixels, shape.width);
+            std::fill(colours.begin() + x, colours.begin() + std::max(x, end), colour);
+            x = std::max(x, end);
+          });
     }
     std::fill(row.begin(), row.end(), 0);
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -365,4 +368,4 @@ bool WriteBmp(std::uint64_t size, const ReadAt& read, const PictureShape& shape,
   return sink(out);
 }
 
-}  // namespace viewer
+}  // namespace tools

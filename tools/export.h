@@ -10,7 +10,7 @@
 
 #include "tools/box.h"
 
-namespace viewer {
+namespace tools {
 
 // Console colours, row by row from the top.
 struct Pixels {
@@ -74,4 +74,4 @@ inline constexpr std::uint64_t kBmpSizeLimit = 0xFFFFFFFF;
 bool WriteBmp(std::uint64_t size, const ReadAt& read, const PictureShape& shape, Box fit,
               const Sink& sink);
 
-}  // namespace viewer
+}  // namespace tools

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace viewer {
+namespace tools {
 namespace {
 
 class Bytes {
@@ -421,8 +421,8 @@ bool CheckGif(const Bytes& file, ImageFacts& facts, std::string& why) {
   }
   // It draws that screen and each image of the first frame.
   decoded += std::uint64_t{facts.gif_decoder_width} * facts.gif_decoder_height;
-  return WithinDecodeBudget(facts.gif_decoder_width, facts.gif_decoder_height, decoded,
-                            file.size(), why);
+  return WithinDecodeBudget(facts.gif_decoder_width, facts.gif_decoder_height, decoded, file.size(),
+                            why);
 }
 
 // BMP: the file header, the information header and the rows it promises:
@@ -627,4 +627,4 @@ bool CheckImage(std::span<const std::uint8_t> data, ImageFacts& facts, std::stri
   return false;
 }
 
-}  // namespace viewer
+}  // namespace tools

@@ -11,7 +11,7 @@
 
 #include "formats/palette.h"
 
-namespace viewer {
+namespace tools {
 
 enum class ImageFormat { kPng, kJpeg, kGif, kBmp };
 
@@ -55,7 +55,7 @@ struct ImageFacts {
   };
   std::vector<GifImage> gif_images;
   bool has_background = false;
-  palette::Rgb background{};
+  formats::palette::Rgb background{};
   // How many images that first frame draws, and where in the file the last
   // of them ends: all a decoder needs to be given.
   std::size_t gif_first_frame_images = 0;
@@ -80,4 +80,4 @@ bool RecogniseImage(std::span<const std::uint8_t> first, ImageFormat& format, st
 // chunk is cut off", "a TGA picture, which img2bmn does not read").
 bool CheckImage(std::span<const std::uint8_t> file, ImageFacts& facts, std::string& why);
 
-}  // namespace viewer
+}  // namespace tools

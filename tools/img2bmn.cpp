@@ -48,7 +48,7 @@ int Fail(const std::string& what, const std::string& why) {
 }
 
 std::string DefaultOutput(const std::string& input, int width, int height) {
-  const std::string stem = viewer::StemOf(input);
+  const std::string stem = tools::StemOf(input);
   if (width == 256 && height == 400) return stem + ".BMX";
   if (width == 384 && height == 120) return stem + ".BMF";
   return stem + ".BMN";
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
       {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
   };
   bool dither = false, keep_size = false, force = false;
-  viewer::Box box = viewer::kScreenBox;
+  tools::Box box = tools::kScreenBox;
   std::string output;
   for (int option; (option = getopt_long(argc, argv, "o:fds:k", kOptions, nullptr)) != -1;) {
     switch (option) {
@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
         dither = true;
         break;
       case 's':
-        if (!viewer::ParseSize(optarg, box.width, box.height)) {
-          return viewer::UsageError(kProgram, std::string("invalid size '") + optarg +
-                                                  "': it is W x H, or N, from 1 to 65535");
+        if (!tools::ParseSize(optarg, box.width, box.height)) {
+          return tools::UsageError(kProgram, std::string("invalid size '") + optarg +
+                                                 "': it is W x H, or N, from 1 to 65535");
         }
         break;
       case 'k':
@@ -98,38 +98,39 @@ int main(int argc, char** argv) {
         std::fputs(programs::VersionText(kProgram, BMN_TOOLS_VERSION).c_str(), stdout);
         return 0;
       default:  // getopt has said what is wrong
-        return viewer::UsageError(kProgram, "");
+        return tools::UsageError(kProgram, "");
     }
   }
-  if (optind == argc) return viewer::UsageError(kProgram, "missing image operand");
+  if (optind == argc) return tools::UsageError(kProgram, "missing image operand");
   if (argc - optind > 1) {
-    return viewer::UsageError(kProgram, std::string("extra operand '") + argv[optind + 1] + "'");
+    return tools::UsageError(kProgram, std::string("extra operand '") + argv[optind + 1] + "'");
   }
   const std::string input = argv[optind];
   std::vector<std::uint8_t> file;
   std::string why;
   // A pipe of anything but a picture is refused by its first bytes, before
   // any of it is kept.
-  viewer::InputRules rules;
+  tools::InputRules rules;
   rules.limit = kMaxFileBytes;
-  rules.judged = viewer::kSignatureBytes;
+  rules.judged = tools::kSignatureBytes;
   rules.judge = [](std::span<const std::uint8_t> first, std::string& refusal) {
-    viewer::ImageFormat format;
-    return viewer::RecogniseImage(first, format, refusal);
+    tools::ImageFormat format;
+    return tools::RecogniseImage(first, format, refusal);
   };
-  viewer::FileId input_id;
-  if (!viewer::ReadInput(input, rules, file, why, &input_id)) return Fail(input, why);
-  viewer::Rgba image;
-  if (!viewer::DecodeImage(file, keep_size ? nullptr : &box, image, why)) return Fail(input, why);
-  const auto colours = viewer::ScreenColours(image, dither);
-  const auto bytes = viewer::EncodeRows(colours, image.width, image.height);
+  tools::FileId input_id;
+  if (!tools::ReadInput(input, rules, file, why, &input_id)) return Fail(input, why);
+  tools::Rgba image;
+  if (!tools::DecodeImage(file, keep_size ? nullptr : &box, image, why)) return Fail(input, why);
+  const auto colours = tools::ScreenColours(image, dither);
+  const auto bytes = tools::EncodeRows(colours, image.width, image.height);
   // A name img2bmn chose replaces nothing unless told: it may be the user's
   // own older picture.
   const bool chosen = output.empty();
   if (chosen) output = input == "-" ? "-" : DefaultOutput(input, image.width, image.height);
-  if (viewer::IsInput(input_id, output)) return Fail(output, "is the image being read");
-  const auto existing = chosen && !force ? files::Existing::kRefuse : files::Existing::kReplace;
-  if (!viewer::WriteOutput(output, bytes, why, existing)) return Fail(output, why);
+  if (tools::IsInput(input_id, output)) return Fail(output, "is the image being read");
+  const auto existing =
+      chosen && !force ? dos::files::Existing::kRefuse : dos::files::Existing::kReplace;
+  if (!tools::WriteOutput(output, bytes, why, existing)) return Fail(output, why);
   if (output != "-") std::printf("%s\n", output.c_str());
   return 0;
 }

@@ -20,7 +20,7 @@
 #include "formats/row_rle.h"
 #include "tools/image_check.h"
 
-namespace viewer {
+namespace tools {
 namespace {
 
 // sRGB and linear light.
@@ -64,7 +64,8 @@ constexpr double kNeutralChroma = 0.01;
 // How far a dithered pixel's carried error may go, per channel in linear light.
 constexpr double kMaxCarriedError = 0.25;
 
-constexpr std::array<int, 4> kGreys = {rle::Black, rle::DarkGray, rle::LightGray, rle::White};
+constexpr std::array<int, 4> kGreys = {formats::rle::Black, formats::rle::DarkGray,
+                                       formats::rle::LightGray, formats::rle::White};
 
 struct Entry {
   Linear linear;
@@ -75,7 +76,7 @@ const std::array<Entry, 16>& Screen() {
   static const std::array<Entry, 16> entries = [] {
     std::array<Entry, 16> made{};
     for (int i = 0; i < 16; ++i) {
-      const palette::Rgb& c = palette::kStandardPalette[i];
+      const formats::palette::Rgb& c = formats::palette::kStandardPalette[i];
       made[i].linear = {LinearOf()[c.red], LinearOf()[c.green], LinearOf()[c.blue]};
       made[i].lab = OkLab(made[i].linear);
     }
@@ -538,9 +539,9 @@ std::vector<std::uint8_t> ScreenColours(const Rgba& image, bool dither) {
 std::vector<std::uint8_t> EncodeRows(std::span<const std::uint8_t> colours, int width, int height) {
   std::vector<std::uint8_t> file;
   for (int y = height - 1; y >= 0; --y) {
-    rle::AppendRow(file, colours.subspan(std::size_t(y) * width, width));
+    formats::rle::AppendRow(file, colours.subspan(std::size_t(y) * width, width));
   }
   return file;
 }
 
-}  // namespace viewer
+}  // namespace tools

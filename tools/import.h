@@ -11,7 +11,7 @@
 
 #include "tools/box.h"
 
-namespace viewer {
+namespace tools {
 
 // An image as 8-bit sRGB with alpha, rows from the top.
 struct Rgba {
@@ -54,4 +54,4 @@ std::vector<std::uint8_t> ScreenColours(const Rgba& image, bool dither);
 // bottom row first, each as maximal runs.
 std::vector<std::uint8_t> EncodeRows(std::span<const std::uint8_t> colours, int width, int height);
 
-}  // namespace viewer
+}  // namespace tools

@@ -12,7 +12,7 @@
 
 #include "dos/spool.h"
 
-namespace viewer {
+namespace tools {
 
 std::string StemOf(const std::string& name) {
   const auto slash = name.rfind('/');
@@ -22,17 +22,17 @@ std::string StemOf(const std::string& name) {
              : name;
 }
 
-bool ToolOutput::Open(const std::string& name, std::string& why, files::Existing existing) {
+bool ToolOutput::Open(const std::string& name, std::string& why, dos::files::Existing existing) {
   if (name == "-") {
     descriptor_ = STDOUT_FILENO;
     return true;
   }
   // Write-only: a FIFO's writer waits for its reader, as with the shell's ">".
   if (const int error = file_.Open(name, O_WRONLY, {}, existing)) {
-    why = error == EEXIST && existing == files::Existing::kRefuse
+    why = error == EEXIST && existing == dos::files::Existing::kRefuse
               ? "already exists, and its name was not given: --force (-f) replaces it, "
                 "--output (-o) writes another"
-          : error == EACCES && files::CheckLinkInStickyFolder(name) == EACCES
+          : error == EACCES && dos::files::CheckLinkInStickyFolder(name) == EACCES
               ? "another user's link in a folder open to all, which is not written through"
               : std::strerror(error);
     return false;
@@ -56,7 +56,7 @@ bool ToolOutput::Write(std::span<const std::uint8_t> bytes, std::string& why) {
 }
 
 bool ToolOutput::Finish(std::string& why) {
-  if (descriptor_ == STDOUT_FILENO && file_.kind() == files::OutputKind::kNone) return true;
+  if (descriptor_ == STDOUT_FILENO && file_.kind() == dos::files::OutputKind::kNone) return true;
   descriptor_ = -1;
   if (const int error = file_.Commit()) {
     why = std::strerror(error);
@@ -66,7 +66,7 @@ bool ToolOutput::Finish(std::string& why) {
 }
 
 bool WriteOutput(const std::string& name, std::span<const std::uint8_t> bytes, std::string& why,
-                 files::Existing existing) {
+                 dos::files::Existing existing) {
   ToolOutput output;
   return output.Open(name, why, existing) && output.Write(bytes, why) && output.Finish(why);
 }
@@ -123,7 +123,7 @@ int OpenInput(const std::string& name, std::uint64_t& size, std::string& why,
       close(descriptor);
       return -1;
     }
-    descriptor = files::SpoolPipe(descriptor, {}, {rules.limit, rules.cut_at_limit}, first);
+    descriptor = dos::files::SpoolPipe(descriptor, {}, {rules.limit, rules.cut_at_limit}, first);
     if (descriptor < 0 || fstat(descriptor, &info) != 0) {
       why = errno == EFBIG
                 ? "too large: more than the " + std::to_string(rules.limit) + " bytes it reads"
@@ -185,4 +185,4 @@ int UsageError(const char* program, const std::string& message) {
   return 2;
 }
 
-}  // namespace viewer
+}  // namespace tools

@@ -1,5 +1,5 @@
 // A tool's files: its input (a file, standard input or a pipe) and its
-// output, written as careful tools write one (files::OutputFile), or
+// output, written as careful tools write one (dos::files::OutputFile), or
 // standard output; and the command-line manners the two tools share.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 #include "dos/output_file.h"
 
-namespace viewer {
+namespace tools {
 
 // `name` without its extension (the last "." after the last "/" and what
 // follows), for the name of a file made from it.
@@ -26,7 +26,7 @@ class ToolOutput {
   // With `existing` kRefuse, a file already under the name is left alone
   // and the open refused in words: for a name the tool chose itself.
   bool Open(const std::string& name, std::string& why,
-            files::Existing existing = files::Existing::kReplace);
+            dos::files::Existing existing = dos::files::Existing::kReplace);
   bool Write(std::span<const std::uint8_t> bytes, std::string& why);
   // Makes what was written the file's contents (an old file is replaced
   // only now); after a failure, or without Finish, an old file stays as it
@@ -34,13 +34,13 @@ class ToolOutput {
   bool Finish(std::string& why);
 
  private:
-  files::OutputFile file_;
+  dos::files::OutputFile file_;
   int descriptor_ = -1;
 };
 
 // A whole output at once.
 bool WriteOutput(const std::string& name, std::span<const std::uint8_t> bytes, std::string& why,
-                 files::Existing existing = files::Existing::kReplace);
+                 dos::files::Existing existing = dos::files::Existing::kReplace);
 
 // Where an input lies (a pipe's copy lies nowhere a name leads).
 struct FileId {
@@ -79,4 +79,4 @@ bool ParseSize(const std::string& text, int& width, int& height);
 // standard error, as GNU tools say it; gives the exit code, 2.
 int UsageError(const char* program, const std::string& message);
 
-}  // namespace viewer
+}  // namespace tools

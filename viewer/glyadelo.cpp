@@ -49,7 +49,7 @@ void Glyadelo() {
   DrawImageFile();
   while (!KeyWaiting()) {
   }
-  gfx::CloseGraphics();
+  dos::gfx::CloseGraphics();
   ExitProgram(0);
 }
 

@@ -52,24 +52,26 @@ class ViewBuffer {
 // colour at the last pixel it drew, as after the lines.
 void DrawImage(std::uint64_t file_size, const ReadBytes& read) {
   ViewBuffer buffer(file_size, read);
-  int colour = rle::Black;
-  gfx::SetPenColor(colour);
+  int colour = formats::rle::Black;
+  dos::gfx::SetPenColor(colour);
   constexpr int kWidth = host::kScreenWidth;
   std::array<std::uint8_t, kWidth + 16> row;
-  for (int y = gfx::ScreenMaxY();; --y) {
+  for (int y = dos::gfx::ScreenMaxY();; --y) {
     // The column is kept wide: a row longer than 32767 pixels goes on off the
     // right edge instead of wrapping round onto the screen again.
     std::int32_t x = 0;
-    const int runs = rle::ReadRow([&] { return buffer.Take(); },
-                                  [&](int run_colour, int pixels) {
-                                    colour = run_colour;
-                                    if (x < kWidth) std::memset(row.data() + x, colour, 16);
-                                    x += pixels;
-                                  });
+    const int runs = formats::rle::ReadRow([&] { return buffer.Take(); },
+                                           [&](int run_colour, int pixels) {
+                                             colour = run_colour;
+                                             if (x < kWidth)
+                                               std::memset(row.data() + x, colour, 16);
+                                             x += pixels;
+                                           });
     if (runs > 0) {
-      gfx::DrawRowPixels(y, std::span(row.data(), static_cast<std::size_t>(std::min(x, kWidth))));
-      gfx::SetPenColor(colour);
-      gfx::MovePenTo(x - 1, y);
+      dos::gfx::DrawRowPixels(y,
+                              std::span(row.data(), static_cast<std::size_t>(std::min(x, kWidth))));
+      dos::gfx::SetPenColor(colour);
+      dos::gfx::MovePenTo(x - 1, y);
     }
     if (y == 0) return;
   }

@@ -70,7 +70,7 @@ constexpr int kKeyChunk = 256;
 class BrowserHost final : public host::Host {
  public:
   bool ConsoleWrite(std::string_view text) override {
-    const std::string utf8 = cp866::ToUtf8(text);
+    const std::string utf8 = formats::cp866::ToUtf8(text);
     return page_console_write(utf8.data(), static_cast<int>(utf8.size())) != 0;
   }
   void ConsoleColours(int foreground, int background) override {
@@ -85,7 +85,7 @@ class BrowserHost final : public host::Host {
       for (int i = 0; i < count; ++i) {
         if (got[i] >= 0) {
           input.keys += static_cast<char>(got[i]);
-        } else if (auto dos = cp866::FromUnicode(static_cast<char32_t>(-got[i]))) {
+        } else if (auto dos = formats::cp866::FromUnicode(static_cast<char32_t>(-got[i]))) {
           input.keys += static_cast<char>(*dos);  // a character the code page lacks types nothing
         }
       }
@@ -113,7 +113,8 @@ class BrowserHost final : public host::Host {
         input_ended_ = true;
         return std::nullopt;
       }
-      line_ = cp866::FromUtf8(std::string_view(utf8, static_cast<std::size_t>(length))) + "\r\n";
+      line_ = formats::cp866::FromUtf8(std::string_view(utf8, static_cast<std::size_t>(length))) +
+              "\r\n";
       line_position_ = 0;
     }
     return static_cast<std::uint8_t>(line_[line_position_++]);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace sound {
+namespace host::sound {
 namespace {
 
 constexpr float kAmplitude = 0.25f;
@@ -184,4 +184,4 @@ void Synth::Render(std::span<float> out, std::int64_t now_micros) {
   }
 }
 
-}  // namespace sound
+}  // namespace host::sound

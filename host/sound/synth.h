@@ -13,7 +13,7 @@
 #include <mutex>
 #include <span>
 
-namespace sound {
+namespace host::sound {
 
 // A change of the speaker's frequency (0 = silent) at a sample of the card.
 struct ToneChange {
@@ -131,4 +131,4 @@ class Synth {
   SquareWave wave_;
 };
 
-}  // namespace sound
+}  // namespace host::sound

@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace keys {
+namespace host {
 namespace {
 
 struct EscapeKey {
@@ -14,47 +14,47 @@ struct EscapeKey {
 // clang-format off
 constexpr std::array<EscapeKey, 41> kEscapeKeys = {{
     // sequence      scan code
-    {"\x1b[A",       scan::kUp},
-    {"\x1b[B",       scan::kDown},
-    {"\x1b[C",       scan::kRight},
-    {"\x1b[D",       scan::kLeft},
-    {"\x1bOA",       scan::kUp},
-    {"\x1bOB",       scan::kDown},
-    {"\x1bOC",       scan::kRight},
-    {"\x1bOD",       scan::kLeft},
-    {"\x1b[H",       scan::kHome},
-    {"\x1b[F",       scan::kEnd},
-    {"\x1bOH",       scan::kHome},
-    {"\x1bOF",       scan::kEnd},
-    {"\x1b[1~",      scan::kHome},
-    {"\x1b[4~",      scan::kEnd},
-    {"\x1b[7~",      scan::kHome},
-    {"\x1b[8~",      scan::kEnd},
-    {"\x1b[2~",      scan::kInsert},
-    {"\x1b[3~",      scan::kDelete},
-    {"\x1b[5~",      scan::kPageUp},
-    {"\x1b[6~",      scan::kPageDown},
-    {"\x1bOP",       scan::kF1},
-    {"\x1bOQ",       scan::kF2},
-    {"\x1bOR",       scan::kF3},
-    {"\x1bOS",       scan::kF4},
-    {"\x1b[11~",     scan::kF1},
-    {"\x1b[12~",     scan::kF2},
-    {"\x1b[13~",     scan::kF3},
-    {"\x1b[14~",     scan::kF4},
-    {"\x1b[15~",     scan::kF5},
-    {"\x1b[17~",     scan::kF6},
-    {"\x1b[18~",     scan::kF7},
-    {"\x1b[19~",     scan::kF8},
-    {"\x1b[20~",     scan::kF9},
-    {"\x1b[21~",     scan::kF10},
-    {"\x1b[23~",     scan::kF11},
-    {"\x1b[24~",     scan::kF12},
-    {"\x1b[[A",      scan::kF1},   // Linux console
-    {"\x1b[[B",      scan::kF2},
-    {"\x1b[[C",      scan::kF3},
-    {"\x1b[[D",      scan::kF4},
-    {"\x1b[[E",      scan::kF5},
+    {"\x1b[A",       keys::scan::kUp},
+    {"\x1b[B",       keys::scan::kDown},
+    {"\x1b[C",       keys::scan::kRight},
+    {"\x1b[D",       keys::scan::kLeft},
+    {"\x1bOA",       keys::scan::kUp},
+    {"\x1bOB",       keys::scan::kDown},
+    {"\x1bOC",       keys::scan::kRight},
+    {"\x1bOD",       keys::scan::kLeft},
+    {"\x1b[H",       keys::scan::kHome},
+    {"\x1b[F",       keys::scan::kEnd},
+    {"\x1bOH",       keys::scan::kHome},
+    {"\x1bOF",       keys::scan::kEnd},
+    {"\x1b[1~",      keys::scan::kHome},
+    {"\x1b[4~",      keys::scan::kEnd},
+    {"\x1b[7~",      keys::scan::kHome},
+    {"\x1b[8~",      keys::scan::kEnd},
+    {"\x1b[2~",      keys::scan::kInsert},
+    {"\x1b[3~",      keys::scan::kDelete},
+    {"\x1b[5~",      keys::scan::kPageUp},
+    {"\x1b[6~",      keys::scan::kPageDown},
+    {"\x1bOP",       keys::scan::kF1},
+    {"\x1bOQ",       keys::scan::kF2},
+    {"\x1bOR",       keys::scan::kF3},
+    {"\x1bOS",       keys::scan::kF4},
+    {"\x1b[11~",     keys::scan::kF1},
+    {"\x1b[12~",     keys::scan::kF2},
+    {"\x1b[13~",     keys::scan::kF3},
+    {"\x1b[14~",     keys::scan::kF4},
+    {"\x1b[15~",     keys::scan::kF5},
+    {"\x1b[17~",     keys::scan::kF6},
+    {"\x1b[18~",     keys::scan::kF7},
+    {"\x1b[19~",     keys::scan::kF8},
+    {"\x1b[20~",     keys::scan::kF9},
+    {"\x1b[21~",     keys::scan::kF10},
+    {"\x1b[23~",     keys::scan::kF11},
+    {"\x1b[24~",     keys::scan::kF12},
+    {"\x1b[[A",      keys::scan::kF1},   // Linux console
+    {"\x1b[[B",      keys::scan::kF2},
+    {"\x1b[[C",      keys::scan::kF3},
+    {"\x1b[[D",      keys::scan::kF4},
+    {"\x1b[[E",      keys::scan::kF5},
 }};
 // clang-format on
 
@@ -116,11 +116,11 @@ bool KeyDecoder::Feed(std::string_view bytes, std::string& keys) {
   bool ctrl_c = false;
   for (char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (pending_.empty() && byte != kEscape) {
+    if (pending_.empty() && byte != keys::kEscape) {
       Plain(byte, keys, ctrl_c);
       continue;
     }
-    if (!pending_.empty() && byte == kEscape && !IsTerminalString(pending_)) {
+    if (!pending_.empty() && byte == keys::kEscape && !IsTerminalString(pending_)) {
       DecodePending(keys, true);
     }
     pending_ += static_cast<char>(byte);
@@ -163,12 +163,12 @@ void KeyDecoder::DecodePending(std::string& keys, bool timed_out) {
   const std::string rest = pending_.substr(1);
   pending_.clear();
   if (rest.size() > 1) return;
-  if (rest.size() == 1 && AltScanCode(rest[0]) != 0) {
+  if (rest.size() == 1 && keys::AltScanCode(rest[0]) != 0) {
     keys += '\0';
-    keys += static_cast<char>(AltScanCode(rest[0]));
+    keys += static_cast<char>(keys::AltScanCode(rest[0]));
     return;
   }
-  keys += static_cast<char>(kEscape);
+  keys += static_cast<char>(keys::kEscape);
   bool ignored = false;
   for (char c : rest) Plain(static_cast<std::uint8_t>(c), keys, ignored);
 }
@@ -179,11 +179,11 @@ void KeyDecoder::Plain(std::uint8_t byte, std::string& keys, bool& ctrl_c) {
     return;
   }
   if (byte == '\r' || byte == '\n') {
-    keys += static_cast<char>(kEnter);
+    keys += static_cast<char>(keys::kEnter);
     return;
   }
-  if (byte == 0x7F || byte == kBackspace) {
-    keys += static_cast<char>(kBackspace);
+  if (byte == 0x7F || byte == keys::kBackspace) {
+    keys += static_cast<char>(keys::kBackspace);
     return;
   }
   if (byte < 0x80 || !utf8_) {
@@ -191,8 +191,8 @@ void KeyDecoder::Plain(std::uint8_t byte, std::string& keys, bool& ctrl_c) {
     return;
   }
   if (auto code_point = text_decoder_.Feed(byte)) {
-    if (auto dos = cp866::FromUnicode(*code_point)) keys += static_cast<char>(*dos);
+    if (auto dos = formats::cp866::FromUnicode(*code_point)) keys += static_cast<char>(*dos);
   }
 }
 
-}  // namespace keys
+}  // namespace host

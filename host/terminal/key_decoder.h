@@ -8,7 +8,7 @@
 #include "formats/cp866.h"
 #include "host/keys.h"
 
-namespace keys {
+namespace host {
 
 class KeyDecoder {
  public:
@@ -30,7 +30,7 @@ class KeyDecoder {
 
   bool utf8_;
   std::string pending_;
-  cp866::Utf8Decoder text_decoder_;
+  formats::cp866::Utf8Decoder text_decoder_;
 };
 
-}  // namespace keys
+}  // namespace host

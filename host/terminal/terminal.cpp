@@ -211,7 +211,7 @@ void Terminal::EnterCookedMode() {
 }
 
 std::string Terminal::Encode(std::string_view cp866_text) const {
-  std::string text = utf8_ ? cp866::ToUtf8(cp866_text) : std::string(cp866_text);
+  std::string text = utf8_ ? formats::cp866::ToUtf8(cp866_text) : std::string(cp866_text);
   // The terminal itself turns a line feed into CR LF (in raw mode too).
   const bool terminal_adds_cr = stdout_is_terminal_ && stdout_adds_cr_;
   if (!stdout_is_terminal_ || terminal_adds_cr) {
@@ -401,7 +401,7 @@ std::optional<std::uint8_t> Terminal::ReadCookedChar() {
       return std::nullopt;
     }
     const std::string_view text(bytes, static_cast<std::size_t>(got));
-    std::string line = utf8_ ? cp866::FromUtf8(text) : std::string(text);
+    std::string line = utf8_ ? formats::cp866::FromUtf8(text) : std::string(text);
     cooked_line_.clear();
     cooked_position_ = 0;
     for (char c : line) {

@@ -89,7 +89,7 @@ class Terminal {
   bool pipe_ctrl_c_ = false;
   int pending_foreground_ = -1, pending_background_ = -1;
   int shown_foreground_ = -1, shown_background_ = -1;
-  keys::KeyDecoder decoder_;
+  KeyDecoder decoder_;
   std::string cooked_line_;
   std::size_t cooked_position_ = 0;
   std::string early_keys_;  // typed while the terminal was asked questions

@@ -215,7 +215,7 @@ std::string TerminalScreen::Cells(const Screen& shown, bool all) {
       if (utf8) {
         out += Utf8(cell.symbol);
       } else {
-        const auto dos = cp866::FromUnicode(cell.symbol);
+        const auto dos = formats::cp866::FromUnicode(cell.symbol);
         out += static_cast<char>(dos ? *dos : ' ');
       }
       next_row = row;

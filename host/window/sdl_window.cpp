@@ -258,10 +258,11 @@ SdlWindow::Request SdlWindow::Pump(std::string& keys) {
           window_->alt_text = false;
           break;
         }
-        cp866::Utf8Decoder decoder;
+        formats::cp866::Utf8Decoder decoder;
         for (const char* c = event.text.text; *c != '\0'; ++c) {
           if (auto code_point = decoder.Feed(static_cast<std::uint8_t>(*c))) {
-            if (auto dos = cp866::FromUnicode(*code_point)) keys += static_cast<char>(*dos);
+            if (auto dos = formats::cp866::FromUnicode(*code_point))
+              keys += static_cast<char>(*dos);
           }
         }
         break;

@@ -37,7 +37,7 @@ bool TypeKeys(host::ScriptedHost& host, const char* keys_file) {
     if (kind == "break") {
       host.PressBreak(at_ms * 1000);
     } else if (kind == "text") {
-      host.Type(cp866::FromUtf8(value), at_ms * 1000);
+      host.Type(formats::cp866::FromUtf8(value), at_ms * 1000);
     } else if (kind == "bytes") {
       std::string bytes;
       for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
 
   const std::string base = folder.string();
   std::ofstream(base + ".exit") << code << "\n";
-  std::ofstream(base + ".console", std::ios::binary) << cp866::ToUtf8(host.console());
+  std::ofstream(base + ".console", std::ios::binary) << formats::cp866::ToUtf8(host.console());
   std::ofstream tones(base + ".tones");
   for (const auto& change : host.tones()) {
     char line[64];

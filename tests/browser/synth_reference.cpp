@@ -20,10 +20,10 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   const int rate = std::atoi(argv[2]);
   if (mode == "wave") {
-    std::deque<sound::ToneChange> changes;
-    sound::ToneChange change{};
+    std::deque<host::sound::ToneChange> changes;
+    host::sound::ToneChange change{};
     while (std::cin >> change.sample >> change.hz) changes.push_back(change);
-    sound::SquareWave wave(rate);
+    host::sound::SquareWave wave(rate);
     std::vector<float> samples(static_cast<std::size_t>(std::atol(argv[3])));
     // In the page's own blocks of 128 frames, as the worklet renders.
     for (std::size_t at = 0; at < samples.size(); at += 128) {
@@ -34,11 +34,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "place") {
-    sound::TimeLine line(rate, std::atol(argv[3]));
+    host::sound::TimeLine line(rate, std::atol(argv[3]));
     std::string kind;
     std::int64_t micros = 0, clock = 0, position = 0, lead = 0;
     while (std::cin >> kind >> micros >> clock >> position >> lead) {
-      const sound::TimeLine::Placement placement = line.Place(micros, clock, position, lead);
+      const host::sound::TimeLine::Placement placement = line.Place(micros, clock, position, lead);
       if (kind == "take") {
         double hz = 0;
         std::cin >> hz;

@@ -13,14 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A picture of hundreds of millions of pixels is decoded and fitted in
   // seconds, but far slower under the sanitizers: the fuzzer keeps to
   // pictures of a few million, and the bounds are measured in import_bench.
-  viewer::ImageFacts facts;
+  tools::ImageFacts facts;
   std::string why;
-  if (viewer::CheckImage(std::span(data, size), facts, why) &&
+  if (tools::CheckImage(std::span(data, size), facts, why) &&
       std::uint64_t{facts.width} * facts.height > (std::uint64_t{1} << 22)) {
     return 0;
   }
-  viewer::Rgba image;
-  if (!viewer::DecodeImage(std::span(data, size), &viewer::kScreenBox, image, why)) {
+  tools::Rgba image;
+  if (!tools::DecodeImage(std::span(data, size), &tools::kScreenBox, image, why)) {
     if (why.empty()) __builtin_trap();  // a refusal always says why
     return 0;
   }
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();
   }
   for (const bool dither : {false, true}) {
-    for (const std::uint8_t colour : viewer::ScreenColours(image, dither)) {
+    for (const std::uint8_t colour : tools::ScreenColours(image, dither)) {
       if (colour > 15) __builtin_trap();
     }
   }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned seed = data[0];
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  keys::KeyDecoder whole_decoder(utf8), chunk_decoder(utf8);
+  host::KeyDecoder whole_decoder(utf8), chunk_decoder(utf8);
   std::string whole, chunked;
   const bool whole_break = whole_decoder.Feed(bytes, whole);
   whole_decoder.Timeout(whole);

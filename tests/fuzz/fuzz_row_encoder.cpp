@@ -22,12 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint32_t pixel = start; pixel < width + start; ++pixel) {
     const std::uint8_t byte = pixels[pixel / 2];
     const int index = pixel % 2 == 0 ? byte >> 4 : byte & 15;
-    const std::uint8_t colour = bmp::kColourMap[index];
+    const std::uint8_t colour = formats::bmp::kColourMap[index];
     if (cut >= 0 && colour == cut) break;
     colours.push_back(colour);
   }
   std::vector<std::uint8_t> expected;
-  rle::AppendRow(expected, colours);
+  formats::rle::AppendRow(expected, colours);
 
   convert::PixelCounter counter = convert::kFirstPixel + start;
   convert::RowOut row;
@@ -40,11 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<const convert::packing::Kernels*> kernels{&convert::packing::PlainKernels()};
   for (const auto* kernel : convert::packing::VectorKernels()) kernels.push_back(kernel);
-  const auto* index_of_cut = std::find(bmp::kColourMap.begin(), bmp::kColourMap.end(), cut);
+  const auto* index_of_cut =
+      std::find(formats::bmp::kColourMap.begin(), formats::bmp::kColourMap.end(), cut);
   for (const auto* kernel : kernels) {
     if (cut >= 0 && cut < 16 &&
         kernel->find(pixels.data(), start, width,
-                     static_cast<std::uint8_t>(index_of_cut - bmp::kColourMap.begin())) !=
+                     static_cast<std::uint8_t>(index_of_cut - formats::bmp::kColourMap.begin())) !=
             colours.size()) {
       __builtin_trap();
     }

@@ -16,7 +16,7 @@ host::Screen Drawn(const std::function<void()>& draw) {
   host::Screen screen{};
   dos::RunProgram(host, "FUZZ", {"FUZZ"}, [&] {
     draw();
-    screen = gfx::ScreenPixels();
+    screen = dos::gfx::ScreenPixels();
   });
   return screen;
 }
@@ -35,16 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const host::Screen plain = Drawn([&] {
     std::size_t offset = 0;
     const auto take = [&] { return offset < size ? data[offset++] : (++offset, 0); };
-    for (int y = gfx::ScreenMaxY(); y >= 0; --y) {
+    for (int y = dos::gfx::ScreenMaxY(); y >= 0; --y) {
       const int high = take();
       const int runs = high * 256 + take();
       std::int32_t x = 0;
       for (int run = 0; run < runs; ++run) {
         const std::uint8_t byte = take();
-        gfx::MovePenTo(x, y);
-        gfx::SetPenColor(rle::RunColour(byte));
-        x += rle::RunPixels(byte);
-        gfx::DrawLineTo(x - 1, y);
+        dos::gfx::MovePenTo(x, y);
+        dos::gfx::SetPenColor(formats::rle::RunColour(byte));
+        x += formats::rle::RunPixels(byte);
+        dos::gfx::DrawLineTo(x - 1, y);
       }
     }
   });

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> file, row(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
       for (auto& pixel : row) pixel = static_cast<std::uint8_t>(colour(random));
-      rle::AppendRow(file, row);
+      formats::rle::AppendRow(file, row);
     }
     std::ofstream(std::string(argv[1]) + "/" + name, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),

@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace e2e {
+namespace kit {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -264,4 +264,4 @@ void WritePpm(const Image& image, const std::filesystem::path& file) {
   }
 }
 
-}  // namespace e2e
+}  // namespace kit

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace e2e {
+namespace kit {
 
 std::string BinPath(const std::string& program);
 
@@ -106,4 +106,4 @@ std::optional<Image> ReadXwd(const std::filesystem::path& file);
 // Writes a PPM picture, for a person to look at what a test saw.
 void WritePpm(const Image& image, const std::filesystem::path& file);
 
-}  // namespace e2e
+}  // namespace kit

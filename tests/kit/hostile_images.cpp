@@ -11,7 +11,7 @@
 // libjpeg's header needs FILE and size_t declared first.
 #include <jpeglib.h>
 
-namespace testing_support {
+namespace kit {
 namespace {
 
 void Big32(ImageBytes& out, std::uint32_t value) {
@@ -249,4 +249,4 @@ ImageBytes RleBmpWithRows(std::int32_t width, std::int32_t height, std::int32_t 
   return file;
 }
 
-}  // namespace testing_support
+}  // namespace kit

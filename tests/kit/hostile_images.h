@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace testing_support {
+namespace kit {
 
 using ImageBytes = std::vector<std::uint8_t>;
 
@@ -36,4 +36,4 @@ ImageBytes GifOf(int screen_width, int screen_height, int frames, int width, int
 // `rows` rows, then end the picture.
 ImageBytes RleBmpWithRows(std::int32_t width, std::int32_t height, std::int32_t rows);
 
-}  // namespace testing_support
+}  // namespace kit

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-namespace e2e {
+namespace kit {
 namespace {
 
 std::vector<std::uint8_t> FromBase64(std::string_view text) {
@@ -259,4 +259,4 @@ std::vector<Picture> SixelPictures(std::string_view bytes) {
   return pictures;
 }
 
-}  // namespace e2e
+}  // namespace kit

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace e2e {
+namespace kit {
 
 struct Picture {
   int width = 0, height = 0;
@@ -27,4 +27,4 @@ std::optional<Picture> KittyShows(std::string_view bytes);
 // Every sixel picture in `bytes`, in order, each where it was placed.
 std::vector<Picture> SixelPictures(std::string_view bytes);
 
-}  // namespace e2e
+}  // namespace kit

@@ -17,7 +17,7 @@
 #include "formats/palette.h"
 #include "host/scripted/scripted_host.h"
 
-namespace testing_support {
+namespace kit {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -52,7 +52,8 @@ inline Bytes ReadFile(const std::filesystem::path& name) {
 }
 
 inline void WriteDriverFile(const std::filesystem::path& folder = ".") {
-  WriteFile(folder / driver::kDriverFileName, driver::MakeDriverFile(palette::kStandardPalette));
+  WriteFile(folder / formats::driver::kDriverFileName,
+            formats::driver::MakeDriverFile(formats::palette::kStandardPalette));
 }
 
 // GLYADELO's usage text as a UTF-8 terminal shows it.
@@ -101,4 +102,4 @@ inline int RunScripted(host::ScriptedHost& host, const std::function<void()>& pr
   return dos::RunProgram(host, "TEST", std::move(args), program);
 }
 
-}  // namespace testing_support
+}  // namespace kit

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_driver OUTPUT\n");
     return 2;
   }
-  const auto bytes = driver::MakeDriverFile(palette::kStandardPalette);
+  const auto bytes = formats::driver::MakeDriverFile(formats::palette::kStandardPalette);
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));

@@ -48,10 +48,11 @@ void Append(std::vector<std::uint8_t>& asset, const Picture& picture) {
   // Bottom row first.
   for (int y = picture.height - 1; y >= 0; --y) {
     if (!picture.row_used[y]) {
-      rle::AppendRow(asset, {});
+      formats::rle::AppendRow(asset, {});
       continue;
     }
-    rle::AppendRow(asset, std::span(picture.pixels).subspan(y * picture.width, picture.width));
+    formats::rle::AppendRow(asset,
+                            std::span(picture.pixels).subspan(y * picture.width, picture.width));
   }
 }
 

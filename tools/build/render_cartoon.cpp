@@ -65,11 +65,11 @@ void Number(Image& image, int number, int left, int top) {
 }
 
 bool WritePng(const Image& image, int scale, const std::string& name) {
-  viewer::Pixels pixels{image.width * scale, image.height * scale, {}};
+  tools::Pixels pixels{image.width * scale, image.height * scale, {}};
   for (int y = 0; y < pixels.height; ++y)
     for (int x = 0; x < pixels.width; ++x)
       pixels.colours.push_back(image.pixels[(y / scale) * image.width + x / scale]);
-  const auto png = viewer::EncodePng(pixels);
+  const auto png = tools::EncodePng(pixels);
   std::ofstream out(name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   return !png.empty() && static_cast<bool>(out);

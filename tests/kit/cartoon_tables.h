@@ -14,7 +14,7 @@
 #include "host/host.h"
 #include "player/image_store.h"
 
-namespace cartoon {
+namespace kit::cartoon {
 
 inline constexpr int kMovable = -1;  // placed by the caller
 inline constexpr int kNone = 300;    // no cut-off colour
@@ -287,4 +287,4 @@ inline host::Screen ScreenAfterTheShow() {
   return screen;
 }
 
-}  // namespace cartoon
+}  // namespace kit::cartoon

@@ -8,7 +8,7 @@
 #include "formats/row_rle.h"
 #include "host/host.h"
 
-namespace fixtures {
+namespace kit {
 
 inline constexpr int kPictureWidth = 256, kPictureHeight = 400;
 
@@ -16,14 +16,14 @@ inline constexpr int kPictureWidth = 256, kPictureHeight = 400;
 inline std::uint8_t PictureColour(int x, int y) {
   const bool left = x < 12, right = x >= kPictureWidth - 12;
   const bool top = y < 12, bottom = y >= kPictureHeight - 12;
-  if (top && left) return rle::Red;
-  if (top && right) return rle::Green;
-  if (bottom && left) return rle::Blue;
-  if (bottom && right) return rle::Yellow;
+  if (top && left) return formats::rle::Red;
+  if (top && right) return formats::rle::Green;
+  if (bottom && left) return formats::rle::Blue;
+  if (bottom && right) return formats::rle::Yellow;
   const bool stem = x >= 100 && x < 120 && y >= 100 && y < 300;
   const bool arm =
       (y >= 100 && y < 120 && x >= 100 && x < 200) || (y >= 180 && y < 200 && x >= 100 && x < 170);
-  if (stem || arm) return rle::White;
+  if (stem || arm) return formats::rle::White;
   return static_cast<std::uint8_t>(((x / 8) * 3 + y / 16) % 15 + 1);
 }
 
@@ -33,7 +33,7 @@ inline std::vector<std::uint8_t> PictureFile() {
   for (int y = kPictureHeight - 1; y >= 0; --y) {
     std::vector<std::uint8_t> row(kPictureWidth);
     for (int x = 0; x < kPictureWidth; ++x) row[x] = PictureColour(x, y);
-    rle::AppendRow(file, row);
+    formats::rle::AppendRow(file, row);
   }
   return file;
 }
@@ -49,10 +49,6 @@ inline host::Screen PictureScreen() {
   }
   return screen;
 }
-
-}  // namespace fixtures
-
-namespace fixtures {
 
 // A palette index for every pixel, no two neighbours and no two rows alike:
 // what a converter gets wrong shows in it.
@@ -103,9 +99,9 @@ std::vector<std::uint8_t> ExpectedRle(int width, int height, IndexOf index, int 
       if (colour == cut_colour) break;
       colours.push_back(colour);
     }
-    rle::AppendRow(file, colours);
+    formats::rle::AppendRow(file, colours);
   }
   return file;
 }
 
-}  // namespace fixtures
+}  // namespace kit
