@@ -39,6 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,7 @@
 #include "host/scripted/scripted_host.h"
 #include "player/frames.h"
 #include "player/script.h"
+#include "tests/kit/e2e_support.h"
 #include "tests/kit/servers.h"
 #include "tests/kit/test_support.h"
 
@@ -68,85 +70,61 @@ void SleepSeconds(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-// `out` and `in` (or /dev/null where -1) become its standard output and input.
-pid_t Start(const std::vector<std::string>& words, const std::vector<std::string>& environment,
-            int out, const char* folder = nullptr, int in = -1) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  for (const std::string& setting : environment) {
-    const auto equals = setting.find('=');
-    if (equals == std::string::npos) {
-      unsetenv(setting.c_str());
-    } else {
-      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
-    }
-  }
-  const int null = open("/dev/null", O_RDWR);
-  dup2(in >= 0 ? in : null, 0);
-  dup2(out >= 0 ? out : null, 1);
-  dup2(null, 2);
-  if (folder != nullptr && chdir(folder) != 0) _exit(127);
-  std::vector<char*> argv;
-  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
-}
-
-void Stop(pid_t pid) {
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+// A program of the system's (looked for on PATH), with `settings` added to
+// its environment; standard input and output as `options` has them.
+kit::Options Command(std::vector<std::string> words, std::vector<std::string> settings) {
+  kit::Options options;
+  options.args = std::move(words);
+  options.environment.insert(options.environment.end(), settings.begin(), settings.end());
+  options.pseudo_terminal = false;
+  options.from_path = true;
+  return options;
 }
 
 // parec on the sink's monitor: every sample, and when each read delivered them.
 class Recorder {
  public:
   explicit Recorder(const std::string& server) {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) return;
-    pid_ = Start({"parec", "--latency-msec=5", "-d", "bench.monitor", "--format=s16le",
-                  "--rate=48000", "--channels=1", "--raw"},
-                 {"PULSE_SERVER=" + server}, pipe_ends[1]);
-    close(pipe_ends[1]);
-    input_ = pipe_ends[0];
-    thread_ = std::thread([this] { Read(); });
+    kit::Options options = Command({"--latency-msec=5", "-d", "bench.monitor", "--format=s16le",
+                                    "--rate=48000", "--channels=1", "--raw"},
+                                   {"PULSE_SERVER=" + server});
+    options.read_output = true;
+    parec_.emplace("parec", options);
+    thread_ = std::thread([this] {
+      while (!stop_) parec_->ReadAvailable(20);
+    });
   }
   ~Recorder() { Finish(); }
   void Finish() {
-    if (pid_ < 0) return;
-    Stop(pid_);
-    pid_ = -1;
+    if (!parec_) return;
+    kill(parec_->pid(), SIGTERM);
+    stop_ = true;
     thread_.join();
-    close(input_);
+    parec_->WaitForEnd();
+    const std::string& bytes = parec_->output();
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      samples_.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                   static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+    }
+    std::size_t read = 0;
+    for (const kit::Process::Read& delivery : parec_->reads()) {
+      read += delivery.bytes;
+      const double seconds = std::chrono::duration<double>(delivery.at.time_since_epoch()).count();
+      deliveries_.push_back({seconds, static_cast<std::int64_t>(read / 2)});
+    }
+    parec_.reset();
   }
 
   struct Delivery {
-    double seconds;
+    double seconds;        // on the monotonic clock
     std::int64_t samples;  // in all, once this read was done
   };
   const std::vector<std::int16_t>& samples() const { return samples_; }
   const std::vector<Delivery>& deliveries() const { return deliveries_; }
 
  private:
-  void Read() {
-    std::vector<char> buffer(1 << 16);
-    std::string odd;
-    for (;;) {
-      const ssize_t got = read(input_, buffer.data(), buffer.size());
-      if (got <= 0) return;
-      const double when = MonotonicSeconds();
-      odd.append(buffer.data(), static_cast<std::size_t>(got));
-      const std::size_t whole = odd.size() / 2 * 2;
-      for (std::size_t i = 0; i < whole; i += 2) {
-        samples_.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(odd[i]) |
-                                                     static_cast<std::uint8_t>(odd[i + 1]) << 8));
-      }
-      odd.erase(0, whole);
-      deliveries_.push_back({when, static_cast<std::int64_t>(samples_.size())});
-    }
-  }
-  pid_t pid_ = -1;
-  int input_ = -1;
+  std::optional<kit::Process> parec_;
+  std::atomic<bool> stop_{false};
   std::thread thread_;
   std::vector<std::int16_t> samples_;
   std::vector<Delivery> deliveries_;
@@ -509,32 +487,25 @@ Result Run(const std::string& latency, const kit::SoundServer& server,
     std::fprintf(stderr, "cannot open the X display\n");
     return result;
   }
-  std::vector<std::string> environment = {
-      "SDL_AUDIODRIVER=pulseaudio",
-      "PULSE_SERVER=" + (with_sound ? server.address() : std::string("unix:/nonexistent"))};
+  kit::Options options = kit::InFolder(BIN_DIR);
+  options.pseudo_terminal = false;
+  options.environment.push_back("SDL_AUDIODRIVER=pulseaudio");
+  options.environment.push_back("PULSE_SERVER=" +
+                                (with_sound ? server.address() : std::string("unix:/nonexistent")));
   if (latency == "unset" || latency == "none") {
-    environment.push_back("PULSE_LATENCY_MSEC");
+    options.unset.push_back("PULSE_LATENCY_MSEC");
   } else {
-    environment.push_back("PULSE_LATENCY_MSEC=" + latency);
+    options.environment.push_back("PULSE_LATENCY_MSEC=" + latency);
   }
   const double started = MonotonicSeconds();
-  std::string program = BIN_DIR;
-  program += "/KOLOBROD";
-  const pid_t player = Start({program}, environment, -1, BIN_DIR);
+  kit::Process player("KOLOBROD", options);
   // The show is over once the last step's screen is up; a second later the
   // program is told to end (it would wait for a key).
-  rusage usage{};
-  int status = 0;
-  double ended = 0;
-  for (;;) {
-    SleepSeconds(0.5);
-    if (MonotonicSeconds() - started > kShowLimitSeconds) {
-      kill(player, SIGTERM);
-      wait4(player, &status, 0, &usage);
-      ended = MonotonicSeconds();
-      break;
-    }
-  }
+  while (MonotonicSeconds() - started <= kShowLimitSeconds) SleepSeconds(0.5);
+  kill(player.pid(), SIGTERM);
+  player.WaitForEnd();
+  const double ended = MonotonicSeconds();
+  const rusage& usage = player.usage();
   watcher.Finish();
   recorder.Finish();
   const double wall = ended - started;
@@ -553,38 +524,36 @@ Result Run(const std::string& latency, const kit::SoundServer& server,
 Result RunPage(const kit::SoundServer& server, const std::vector<host::Screen>& expected,
                const std::string& site) {
   Result result;
-  int to_page[2], from_page[2];
-  if (pipe2(to_page, O_CLOEXEC) != 0 || pipe2(from_page, O_CLOEXEC) != 0) return result;
-  const pid_t page = Start({"node", std::string(SOURCE_DIR) + "/bench/page_show.mjs", site},
-                           {"PULSE_SERVER=" + server.address()}, from_page[1], nullptr, to_page[0]);
-  close(to_page[0]);
-  close(from_page[1]);
-  FILE* said = fdopen(from_page[0], "r");
-  const auto next_line = [&]() -> std::string {
-    char line[256];
-    return std::fgets(line, sizeof line, said) != nullptr ? line : "";
+  kit::Options options = Command({std::string(SOURCE_DIR) + "/bench/page_show.mjs", site},
+                                 {"PULSE_SERVER=" + server.address()});
+  options.input_later = true;
+  options.read_output = true;
+  kit::Process page("node", options);
+  // What the page says on a line of its own after `word`.
+  const auto said = [&](const std::string& word, std::chrono::seconds limit) -> std::string {
+    if (!page.WaitForNext(word, limit) || !page.WaitForNext("\n", std::chrono::seconds(5))) {
+      return "";
+    }
+    const std::string& out = page.output();
+    const std::size_t end = out.rfind('\n');
+    return out.substr(out.rfind(word, end), end - out.rfind(word, end));
   };
   int x = -1, y = -1;
-  if (std::sscanf(next_line().c_str(), "screen %d %d", &x, &y) != 2) {
+  if (std::sscanf(said("screen ", std::chrono::seconds(60)).c_str(), "screen %d %d", &x, &y) != 2) {
     std::fprintf(stderr,
                  "the page did not open (is the page built, and npm ci done in tests/browser?)\n");
-    kill(page, SIGTERM);
-    waitpid(page, nullptr, 0);
     return result;
   }
   Recorder recorder(server.address());
   SleepSeconds(0.5);
   ScreenWatcher watcher(x, y);
-  if (write(to_page[1], "go\n", 3) != 3) return result;
+  page.Type("go\n");
   // The page says the browser's CPU once the show is over.
-  for (std::string line = next_line(); !line.empty(); line = next_line()) {
-    if (std::sscanf(line.c_str(), "cpu %lf", &result.cpu_percent) == 1) break;
-  }
+  std::sscanf(said("cpu ", std::chrono::seconds(600)).c_str(), "cpu %lf", &result.cpu_percent);
   watcher.Finish();
   recorder.Finish();
-  close(to_page[1]);
-  waitpid(page, nullptr, 0);
-  std::fclose(said);
+  page.EndInput();
+  page.WaitForEnd();
   Analyse(watcher.Changes(), recorder, expected, true, result);
   return result;
 }

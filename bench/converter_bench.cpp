@@ -44,27 +44,18 @@ long PeakSoFar(pid_t process) {
   return kilobytes;
 }
 
-// The time a command takes, from start to exit.
+// The time a command takes, from start to exit; standard output goes to
+// `output` (in `folder`), or nowhere.
 double TimeCommand(const std::filesystem::path& folder, const std::vector<std::string>& words,
                    const char* output) {
+  kit::Options options = kit::InFolder(folder, {words.begin() + 1, words.end()});
+  options.pseudo_terminal = false;
+  if (output != nullptr) options.standard_output = folder / output;
   const auto start = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    if (output != nullptr) {
-      const int descriptor = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(descriptor, STDOUT_FILENO);
-    }
-    std::vector<char*> argv;
-    for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  kit::Process command(words[0], options);
+  const int status = command.WaitForEnd();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  return status == 0 ? seconds : -1;
 }
 
 // Runs PERELIVA in a pseudo-terminal, answering each question once it is

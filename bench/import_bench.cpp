@@ -21,6 +21,7 @@
 // libjpeg's header needs the C types before it.
 #include <jpeglib.h>
 
+#include "tests/kit/e2e_support.h"
 #include "tests/kit/hostile_images.h"
 
 namespace {
@@ -71,21 +72,13 @@ struct Run {
 };
 
 Run Img2bmn(const fs::path& folder, const std::string& input) {
-  std::fflush(stdout);  // or the child's freopen writes the table so far once more
+  kit::Options options = kit::InFolder(folder, {"-o", "out.BMN", input});
+  options.pseudo_terminal = false;
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) _exit(126);
-    const std::string program = std::string(BIN_DIR) + "/img2bmn";
-    execl(program.c_str(), program.c_str(), "-o", "out.BMN", input.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
+  kit::Process img2bmn("img2bmn", options);
+  const int status = img2bmn.WaitForEnd();
   return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-          usage.ru_maxrss / 1024, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+          img2bmn.usage().ru_maxrss / 1024, status};
 }
 
 }  // namespace

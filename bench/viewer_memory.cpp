@@ -12,32 +12,24 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/e2e_support.h"
+
 namespace {
 
 // Runs GLYADELO on `picture` with a display-less video driver; a key arrives
 // on its standard input once it is waiting. Gives the peak resident size in KB.
 long PeakKilobytes(const std::filesystem::path& folder, const std::string& picture) {
-  int keys[2];
-  if (pipe(keys) != 0) return -1;
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(keys[0], STDIN_FILENO);
-    close(keys[1]);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const std::string path = std::string(BIN_DIR) + "/GLYADELO";
-    execl(path.c_str(), path.c_str(), picture.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(keys[0]);
+  kit::Options options = kit::InFolder(folder, {picture});
+  options.pseudo_terminal = false;
+  options.input_later = true;
+  options.environment.push_back("SDL_VIDEODRIVER=dummy");
+  options.environment.push_back("SDL_AUDIODRIVER=dummy");
+  kit::Process viewer("GLYADELO", options);
   usleep(1'500'000);
-  [[maybe_unused]] auto ignored = write(keys[1], " ", 1);
-  close(keys[1]);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  return usage.ru_maxrss;
+  viewer.Type(" ");
+  viewer.EndInput();
+  viewer.WaitForEnd();
+  return viewer.usage().ru_maxrss;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/kit/e2e_support.h"
 #include "tests/kit/servers.h"
 
 namespace {
@@ -74,17 +75,11 @@ int main() {
   }
   xvfb.MakeDefault();
 
-  int keys[2];
-  if (pipe(keys) != 0) return 1;
-  const pid_t viewer = fork();
-  if (viewer == 0) {
-    dup2(keys[0], STDIN_FILENO);
-    close(keys[1]);
-    if (chdir(BIN_DIR) != 0) _exit(126);
-    execl("./GLYADELO", "GLYADELO", "SAMPLE.BMN", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(keys[0]);
+  kit::Options options = kit::InFolder(BIN_DIR, {"SAMPLE.BMN"});
+  options.pseudo_terminal = false;
+  options.input_later = true;  // no key comes while it waits
+  kit::Process glyadelo("GLYADELO", options);
+  const int viewer = glyadelo.pid();
   if (std::system(
           "timeout 10 xdotool search --sync --onlyvisible --class '^GLYADELO$' >/dev/null") != 0) {
     std::fprintf(stderr, "GLYADELO's window did not appear\n");
@@ -104,7 +99,7 @@ int main() {
   const long peak_kilobytes = StatusField(window, "VmHWM");
 
   kill(viewer, SIGTERM);
-  waitpid(viewer, nullptr, 0);
+  glyadelo.WaitForEnd();
 
   const double cpu_percent = 100.0 * ticks / sysconf(_SC_CLK_TCK) / seconds;
   std::printf("GLYADELO waiting with its window open (scale 2, Xvfb 1600x1200):\n");

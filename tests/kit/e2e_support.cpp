@@ -42,24 +42,28 @@ std::string BinPath(const std::string& program) {
 }
 
 Process::Process(const std::string& program, const Options& options) {
-  const std::string path = program.find('/') == std::string::npos ? BinPath(program) : program;
+  const std::string path =
+      program.find('/') == std::string::npos && !options.from_path ? BinPath(program) : program;
   std::vector<std::string> argv_strings = options.wrapper;
   argv_strings.push_back(path);
   argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
-  int input[2] = {-1, -1};
+  int input[2] = {-1, -1}, output[2] = {-1, -1};
   if (options.pseudo_terminal) {
     winsize size{25, 80, 0, 0};
     pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
   } else {
-    if (pipe(input) != 0) return;
+    if (pipe2(input, O_CLOEXEC) != 0) return;
+    if (options.read_output && pipe2(output, O_CLOEXEC) != 0) return;
     pid_ = fork();
   }
   if (pid_ == 0) {
     if (!options.pseudo_terminal) {
       dup2(input[0], STDIN_FILENO);
-      close(input[1]);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, STDOUT_FILENO);
+      const int out = options.read_output ? output[1]
+                                          : open(options.standard_output.c_str(),
+                                                 O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0) _exit(126);
+      dup2(out, STDOUT_FILENO);
     }
     for (const std::string& name : options.unset) unsetenv(name.c_str());
     for (const std::string& setting : options.environment) {
@@ -75,9 +79,17 @@ Process::Process(const std::string& program, const Options& options) {
   }
   if (!options.pseudo_terminal) {
     close(input[0]);
-    [[maybe_unused]] auto ignored =
-        write(input[1], options.standard_input.data(), options.standard_input.size());
-    close(input[1]);
+    if (options.read_output) {
+      close(output[1]);
+      terminal_ = output[0];
+    }
+    if (options.input_later) {
+      input_ = input[1];
+    } else {
+      [[maybe_unused]] auto ignored =
+          write(input[1], options.standard_input.data(), options.standard_input.size());
+      close(input[1]);
+    }
   }
 }
 
@@ -86,12 +98,23 @@ Process::~Process() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  EndInput();
   if (terminal_ >= 0) close(terminal_);
 }
 
+void Process::EndInput() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
 void Process::Type(std::string_view bytes) {
-  while (terminal_ >= 0 && !bytes.empty()) {
-    const ssize_t done = write(terminal_, bytes.data(), bytes.size());
+  // A program that has ended takes no more input: a write then fails
+  // rather than ends the test.
+  static const bool kPipeSignalIgnored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)kPipeSignalIgnored;
+  const int to = input_ >= 0 ? input_ : terminal_;
+  while (to >= 0 && !bytes.empty()) {
+    const ssize_t done = write(to, bytes.data(), bytes.size());
     if (done <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(done));
   }
@@ -163,6 +186,27 @@ std::optional<int> Process::Wait(std::chrono::milliseconds limit) {
   while (ReadAvailable(50)) {
   }
   return exit_code_;
+}
+
+int Process::WaitForEnd() {
+  while (!exit_code_) {
+    if (terminal_ >= 0) {
+      ReadAvailable(20);
+    } else {
+      int status = 0;
+      if (wait4(pid_, &status, 0, &usage_) == pid_) {
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      break;
+    }
+    int status = 0;
+    if (wait4(pid_, &status, WNOHANG, &usage_) == pid_) {
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+  }
+  while (ReadAvailable(50)) {
+  }
+  return exit_code_.value_or(-1);
 }
 
 std::string AsNobodyWhenRoot(Options& options, const std::filesystem::path& folder,

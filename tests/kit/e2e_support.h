@@ -22,22 +22,32 @@ struct Options {
   // "NAME=value" added or replaced; by default a UTF-8 locale, as on a terminal of today.
   std::vector<std::string> environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
   std::vector<std::string> unset;    // names removed
-  bool pseudo_terminal = true;       // otherwise stdin is /dev/null
-  std::string standard_input;        // without a terminal: what stdin holds
+  bool pseudo_terminal = true;       // otherwise stdin and stdout are as below
   std::vector<std::string> wrapper;  // a command to run the program under
+  bool from_path = false;            // a program of the system's, looked for on PATH
+  // Without a terminal:
+  std::string standard_input;  // what stdin holds, all there from the start
+  bool input_later = false;    // stdin a pipe instead, that Type writes and EndInput closes
+  bool read_output = false;    // stdout read as a terminal's output is (output(), reads())
+  std::filesystem::path standard_output = "/dev/null";  // else where stdout goes
 };
 
 // A program run in `folder` with the command-line words `args`.
 Options InFolder(const std::filesystem::path& folder, std::vector<std::string> args = {});
 
+// The one way the tests and benchmarks start a program: one of ours (from
+// the build's bin folder) unless `program` has a folder or `options` say
+// it is on PATH.
 class Process {
  public:
   Process(const std::string& program, const Options& options);
   ~Process();
 
-  // Sends bytes to the terminal (as typed), all of them; another thread may
-  // type while this one waits.
+  // Sends bytes to the terminal (as typed), or to standard input given
+  // later, all of them; another thread may type while this one waits.
   void Type(std::string_view bytes);
+  // Closes standard input given later: the program reads its end.
+  void EndInput();
   // Reads output until `text` has appeared or the time is up; true if it did.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit);
   // The same, for text after what an earlier WaitForNext found, so that a
@@ -49,6 +59,12 @@ class Process {
   // Waits for the end; gives the exit code, or nothing if it did not end in time
   // (then it is killed).
   std::optional<int> Wait(std::chrono::milliseconds limit);
+  // Waits for the end however long it takes; gives the exit code (128 + the
+  // signal that ended it).
+  int WaitForEnd();
+  // Reads what has come within `timeout_ms`; false if nothing did. For a
+  // reader of its own that keeps up with a program's output as it comes.
+  bool ReadAvailable(int timeout_ms);
   const std::string& output() const { return output_; }
   // When each piece of the output was read, and how many bytes it had.
   struct Read {
@@ -64,10 +80,9 @@ class Process {
   const rusage& usage() const { return usage_; }
 
  private:
-  // Reads what has come within `timeout_ms`; false if nothing did.
-  bool ReadAvailable(int timeout_ms);
   int pid_ = -1;
-  int terminal_ = -1;
+  int terminal_ = -1;  // the terminal, or the pipe standard output is read from
+  int input_ = -1;     // standard input given later
   std::string output_;
   std::vector<Read> reads_;
   std::size_t seen_ = 0;
