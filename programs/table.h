@@ -1,9 +1,12 @@
-// The nine programs: one table, read by the native main (built once per
-// row), the page, the page's native comparisons and the tests; the build
-// takes its list of programs from the names in it.
+// The programs: one table, read by the native main (built once per row),
+// the page, the page's native comparisons and the tests. The build's list
+// of them (programs/names.txt, given as PROGRAM_NAMES) names the same
+// programs in the same order, which is checked below.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "convert/fixed_converter.h"
@@ -22,8 +25,15 @@ struct Program {
   bool asks;  // it asks the user questions
 };
 
+// How many programs the build's list names.
+constexpr std::size_t CountNames(std::string_view names) {
+  return names.empty() ? 0
+                       : 1 + static_cast<std::size_t>(std::count(names.begin(), names.end(), ' '));
+}
+inline constexpr std::string_view kBuildsNames = PROGRAM_NAMES;
+
 // clang-format off
-inline constexpr std::array<Program, 9> kPrograms = {{
+inline constexpr std::array<Program, CountNames(kBuildsNames)> kPrograms = {{
     // name      entry                                                   synopsis                summary, asks questions
     {"KOLOBROD", player::Kolobrod,                                       "KOLOBROD",             "Plays the cartoon of the runaway bun, then waits for a key.", false},
     {"GLYADELO", viewer::Glyadelo,                                       "GLYADELO PICTURE.BMN", "Shows a row-RLE picture (.BMN, .BMX, .BMF) until a key is pressed.", false},
@@ -36,6 +46,18 @@ inline constexpr std::array<Program, 9> kPrograms = {{
     {"DSGQUICK", patchers::Dsgquick,                                     "DSGQUICK",             "Writes one prepared block into a Doom save, reading its answer from standard input.", true},
 }};
 // clang-format on
+
+constexpr bool TableIsTheBuildsList() {
+  std::string_view rest = kBuildsNames;
+  for (const Program& program : kPrograms) {
+    const std::size_t space = rest.find(' ');
+    if (rest.substr(0, space) != program.name) return false;
+    rest = space == std::string_view::npos ? "" : rest.substr(space + 1);
+  }
+  return rest.empty();
+}
+static_assert(TableIsTheBuildsList(),
+              "programs/names.txt and the table name the same programs in the same order");
 
 // The program called `name`, or nullptr.
 constexpr const Program* Find(std::string_view name) {

@@ -30,8 +30,8 @@ data=$root/usr/share/bmn-tools
 empty=$work/empty
 mkdir -p "$empty"
 
-# The nine, from their one table.
-programs=$(sed -nE 's/^    \{"([A-Z0-9]+)",.*/\1/p' "$(dirname "$0")/../programs/table.h" | tr '\n' ' ')
+# The programs, from the build's list of them.
+programs=$(grep -E '^[A-Z0-9]+$' "$(dirname "$0")/../programs/names.txt" | tr '\n' ' ')
 check "package depends on SDL2, libpng and GdkPixbuf" \
   sh -c "dpkg-deb -f '$deb' Depends | grep -q libsdl2-2.0-0 && dpkg-deb -f '$deb' Depends | grep -q libpng16-16 && dpkg-deb -f '$deb' Depends | grep -q libgdk-pixbuf-2.0-0"
 for program in $programs bmn2png img2bmn; do
