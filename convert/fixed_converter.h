@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "formats/picture_kinds.h"
+
 namespace convert {
 
 struct FixedParameters {
@@ -22,9 +24,9 @@ void FixedConverter(const FixedParameters& parameters);
 // RASTRON1: 256 x 400 pictures to .BMX.
 inline constexpr FixedParameters kRastron1 = {
     .expected_length = 51318,
-    .row_count = 400,
-    .row_width = 256,
-    .extension = "BMX",
+    .row_count = formats::picture_kinds::Named("BMX").height,
+    .row_width = formats::picture_kinds::Named("BMX").width,
+    .extension = formats::picture_kinds::Named("BMX").extension,
     .usage_line_2 = " ДАННАЯ УТИЛИТА КОНВЕРТИРУЕТ ФАЙЛ ФОРМАТА .BMP В ФОРМАТ .BMX .",
     .usage_line_3 =
         " КАТИНКА BMP ДОЛЖЕНА ИМЕТЬ ФОРМАТ: 256X400 ПИКСЕЛЕЙ,16 ЦВЕТОВ,ДЛИНУ 51318 БАЙТ.",
@@ -36,9 +38,9 @@ static_assert(kRastron1.expected_length == 118 + kRastron1.row_count * kRastron1
 // RASTRON3: 384 x 120 pictures to .BMF.
 inline constexpr FixedParameters kRastron3 = {
     .expected_length = 23158,
-    .row_count = 120,
-    .row_width = 384,
-    .extension = "BMF",
+    .row_count = formats::picture_kinds::Named("BMF").height,
+    .row_width = formats::picture_kinds::Named("BMF").width,
+    .extension = formats::picture_kinds::Named("BMF").extension,
     .usage_line_2 = " ДАННАЯ УТИЛИТА КОНВЕРТИРУЕТ ФАЙЛ ФОРМАТА .BMP В ФОРМАТ .BMF .",
     .usage_line_3 =
         " КАТИНКА BMP ДОЛЖЕНА ИМЕТЬ ФОРМАТ: 384Х120 ПИКСЕЛЕЙ,16 ЦВЕТОВ,ДЛИНУ 23158 БАЙТ.",

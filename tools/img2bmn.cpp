@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/picture_kinds.h"
 #include "programs/command_line.h"
 #include "tools/image_check.h"
 #include "tools/import.h"
@@ -48,10 +49,8 @@ int Fail(const std::string& what, const std::string& why) {
 }
 
 std::string DefaultOutput(const std::string& input, int width, int height) {
-  const std::string stem = tools::StemOf(input);
-  if (width == 256 && height == 400) return stem + ".BMX";
-  if (width == 384 && height == 120) return stem + ".BMF";
-  return stem + ".BMN";
+  return tools::StemOf(input) + "." +
+         std::string(formats::picture_kinds::OfSize(width, height).extension);
 }
 
 }  // namespace

@@ -393,7 +393,9 @@ window.addEventListener('drop', async (event) => {
   if (refused.length) said.push(`Not read: ${refused.join(', ')}.`);
   tell(said.join(' '));
   // A picture dropped while nothing runs is shown at once.
-  const picture = dropped.find((file) => /\.bm[nxf]$/i.test(file.name) && files.has(file.name));
+  const isPicture = (name) =>
+    PICTURE_EXTENSIONS.some((extension) => name.toUpperCase().endsWith(`.${extension}`));
+  const picture = dropped.find((file) => isPicture(file.name) && files.has(file.name));
   if (picture && !host.running) {
     $('program').value = 'GLYADELO';
     showProgram();
