@@ -7,7 +7,7 @@
 
 #include "dos/dos.h"
 #include "host/native/native_host.h"
-#include "programs/command_line.h"
+#include "programs/about_texts.h"
 
 namespace programs {
 namespace {

@@ -25,7 +25,7 @@ viewer              formats/ dos/ viewer/
 convert             formats/ dos/ convert/
 patchers            formats/ dos/ patchers/
 programs            formats/ dos/ host/native/ player/ viewer/ convert/ patchers/ programs/
-tools               formats/ dos/output_file.h dos/spool.h programs/command_line.h tools/
+tools               formats/ dos/output_file.h dos/spool.h programs/about_texts.h tools/
 tools/build         formats/ player/ tools/
 web                 dos/ host/browser/ programs/
 TABLE
@@ -73,7 +73,7 @@ convert             convert
 patchers            patchers
 programs            programs
 tools               tools
-tools/build         -
+tools/build         tools
 web                 -
 tests               -
 tests/kit           kit

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/command_line.h"
+#include "programs/about_texts.h"
 #include "tools/export.h"
 #include "tools/tool_files.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/picture_kinds.h"
-#include "programs/command_line.h"
+#include "programs/about_texts.h"
 #include "tools/image_check.h"
 #include "tools/import.h"
 #include "tools/tool_files.h"

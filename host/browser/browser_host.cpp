@@ -8,7 +8,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -201,13 +200,6 @@ class BrowserHost final : public host::Host {
 };
 
 }  // namespace
-
-// The page's file system has no FIFOs or sockets, so the file services never
-// spool one; their fallback for a system without O_TMPFILE is answered here.
-extern "C" int memfd_create(const char*, unsigned) {
-  errno = ENOSYS;
-  return -1;
-}
 
 namespace host {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "formats/row_rle.h"
-#include "player/art.h"
+#include "tools/build/art.h"
 #include "player/frame_geometry.h"
 
 namespace {
 
-using player::art::Picture;
+using tools::art::Picture;
 
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "make_pictures: %s\n", message.c_str());
@@ -62,10 +62,10 @@ int main(int argc, char** argv) {
   if (argc != 2) Fail("usage: make_pictures OUTPUT");
   std::vector<std::uint8_t> asset = {255};
   for (int frame : player::kStoredOrder) {
-    const Picture picture = player::art::DrawFrame(frame);
+    const Picture picture = tools::art::DrawFrame(frame);
     Check(*player::GeometryOf(frame), picture);
     Append(asset, picture);
-    if (frame == player::kFrameWithExtraRows) Append(asset, player::art::DrawExtraRows());
+    if (frame == player::kFrameWithExtraRows) Append(asset, tools::art::DrawExtraRows());
   }
   if (asset.size() > player::kImageStoreSize) {
     Fail("the pictures take " + std::to_string(asset.size()) + " bytes, more than the " +

@@ -1,6 +1,6 @@
-// The ordinary manners of a command-line tool, beside the DOS programs' own
-// usage texts: what --version prints and where --help says to report bugs.
-// The nine programs and the two tools answer alike.
+// What --version prints and where --help says to report bugs: the
+// ordinary manners of a command-line tool, beside the DOS programs' own
+// usage texts. The programs and the two tools answer alike.
 #pragma once
 
 #include <string>

@@ -5,7 +5,7 @@
 //
 // Band frames are drawn from the same scene as the full picture under them
 // and keep only their band, so nothing jumps when they repaint it.
-#include "player/art.h"
+#include "tools/build/art.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 #include "formats/row_rle.h"
 #include "player/frame_geometry.h"
 
-namespace player::art {
+namespace tools::art {
 namespace {
 
 using namespace formats::rle;
@@ -642,7 +642,7 @@ Picture FromCanvas(const Canvas& canvas, int width, int height, int first_row, i
 
 // A fixed frame cut from its scene: the scene's top line is `scene_top`.
 Picture FromScene(int frame, const Canvas& scene, int scene_top) {
-  const FrameGeometry geometry = *GeometryOf(frame);
+  const player::FrameGeometry geometry = *player::GeometryOf(frame);
   const int top_line = geometry.y - geometry.height + 1;
   return FromCanvas(scene, geometry.width, geometry.height, geometry.first_line - top_line,
                     geometry.last_line - top_line, top_line - scene_top, geometry.x - 527);
@@ -768,4 +768,4 @@ Picture DrawExtraRows() {
   return FromCanvas(scene, 19, 2, 0, 1, 43, 94);
 }
 
-}  // namespace player::art
+}  // namespace tools::art

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace player::art {
+namespace tools::art {
 
 // One picture, top row first, a console colour per pixel; rows that the
 // frame leaves alone are marked unused (they are stored empty).
@@ -21,4 +21,4 @@ Picture DrawFrame(int frame);
 // The two rows stored after frame 25's picture (19 pixels each).
 Picture DrawExtraRows();
 
-}  // namespace player::art
+}  // namespace tools::art
