@@ -19,6 +19,7 @@
 
 #include "formats/palette.h"
 #include "formats/row_rle.h"
+#include "tests/kit/colour_measure.h"
 #include "tests/kit/fixtures.h"
 #include "tests/kit/hostile_images.h"
 #include "tests/kit/test_support.h"
@@ -306,41 +307,11 @@ TEST(Import, FittingKeepsTheShapeAndAveragesInLinearLight) {
   EXPECT_EQ(half.bytes, (Bytes{188, 188, 188, 255, 188, 188, 188, 255}));
 }
 
-// Colours in linear light and OKLab, for measuring regions.
-double Linear(std::uint8_t value) {
-  const double srgb = value / 255.0;
-  return srgb <= 0.04045 ? srgb / 12.92 : std::pow((srgb + 0.055) / 1.055, 2.4);
-}
-std::array<double, 3> OkLab(const std::array<double, 3>& c) {
-  const double l = std::cbrt(0.4122214708 * c[0] + 0.5363325363 * c[1] + 0.0514459929 * c[2]);
-  const double m = std::cbrt(0.2119034982 * c[0] + 0.6806995451 * c[1] + 0.1073969566 * c[2]);
-  const double s = std::cbrt(0.0883024619 * c[0] + 0.2817188376 * c[1] + 0.6299787005 * c[2]);
-  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
-          1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
-          0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
-}
-
 // The worst 16 x 16 region of `got` against `wanted`: the distance of their
 // mean colours in OKLab, x 100 (1 is about a just noticeable difference).
 double WorstRegion(const tools::Rgba& wanted, const tools::Rgba& got) {
-  double worst = 0;
-  for (int top = 0; top + 16 <= wanted.height; top += 16) {
-    for (int left = 0; left + 16 <= wanted.width; left += 16) {
-      std::array<double, 3> a{}, b{};
-      for (int y = top; y < top + 16; ++y) {
-        for (int x = left; x < left + 16; ++x) {
-          const std::size_t i = (std::size_t(y) * wanted.width + x) * 4;
-          for (int c = 0; c < 3; ++c) {
-            a[c] += Linear(wanted.bytes[i + c]) / 256;
-            b[c] += Linear(got.bytes[i + c]) / 256;
-          }
-        }
-      }
-      const auto la = OkLab(a), lb = OkLab(b);
-      worst = std::max(worst, 100 * std::hypot(la[0] - lb[0], la[1] - lb[1], la[2] - lb[2]));
-    }
-  }
-  return worst;
+  return kit::CompareRegions(wanted.bytes.data(), got.bytes.data(), wanted.width, wanted.height)
+      .worst;
 }
 
 tools::Rgba InScreenColours(const tools::Rgba& image, const std::vector<std::uint8_t>& colours) {

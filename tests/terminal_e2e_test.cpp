@@ -9,6 +9,7 @@
 
 #include "formats/palette.h"
 #include "host/terminal_screen/terminal_screen.h"
+#include "tests/kit/colour_measure.h"
 #include "tests/kit/e2e_support.h"
 #include "tests/kit/fixtures.h"
 #include "tests/kit/terminal_pictures.h"
@@ -231,30 +232,15 @@ TEST(TerminalScreen, EveryWayOutGivesTheTerminalBack) {
   }
 }
 
-struct Lab {
-  double l, a, b;
-};
+using kit::Distance;
+using kit::Lab;
 
 Lab OkLab(double red, double green, double blue) {
-  const auto linear = [](double v) {
-    v /= 255;
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  const double r = linear(red), g = linear(green), b = linear(blue);
-  const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
-  const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
-  const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
-  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
-          1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
-          0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+  return kit::OkLabOfSrgb(red, green, blue);
 }
 
 Lab OkLab(std::uint32_t rgb) {
   return OkLab(rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255);
-}
-
-double Distance(const Lab& one, const Lab& other) {
-  return std::hypot(one.l - other.l, one.a - other.a, one.b - other.b);
 }
 
 // Colours 16 to 255 of xterm's 256: a 6 x 6 x 6 cube, then 24 greys.

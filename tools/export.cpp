@@ -16,6 +16,7 @@
 #include "formats/palette.h"
 #include "formats/row_rle.h"
 #include "formats/screen.h"
+#include "tools/colour.h"
 
 namespace tools {
 namespace {
@@ -181,14 +182,10 @@ RgbPixels AverageInto(const Pixels& pixels, Box box) {
   // Each source pixel counts for the target pixel its centre falls in: at a
   // whole-number scale every target pixel is an equal block of the source.
   std::vector<std::array<double, 4>> sums(std::size_t(width) * height);
-  const auto linear = [](std::uint8_t value) {
-    const double srgb = value / 255.0;
-    return srgb <= 0.04045 ? srgb / 12.92 : std::pow((srgb + 0.055) / 1.055, 2.4);
-  };
   std::array<std::array<double, 3>, 16> colours{};
   for (int i = 0; i < 16; ++i) {
     const formats::palette::Rgb& c = formats::palette::kStandardPalette[i];
-    colours[i] = {linear(c.red), linear(c.green), linear(c.blue)};
+    colours[i] = {ToLinear(c.red), ToLinear(c.green), ToLinear(c.blue)};
   }
   for (int y = 0; y < pixels.height; ++y) {
     const int to_y = std::min(height - 1, int((y + 0.5) * scaling.scale));
@@ -203,11 +200,7 @@ RgbPixels AverageInto(const Pixels& pixels, Box box) {
   RgbPixels averaged{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
   for (std::size_t i = 0; i < sums.size(); ++i) {
     for (int c = 0; c < 3; ++c) {
-      const double value = sums[i][3] > 0 ? sums[i][c] / sums[i][3] : 0;
-      const double srgb =
-          value <= 0.0031308 ? value * 12.92 : 1.055 * std::pow(value, 1 / 2.4) - 0.055;
-      averaged.bytes[i * 3 + c] =
-          static_cast<std::uint8_t>(std::lround(std::clamp(srgb, 0.0, 1.0) * 255));
+      averaged.bytes[i * 3 + c] = SrgbOf(sums[i][3] > 0 ? sums[i][c] / sums[i][3] : 0);
     }
   }
   return averaged;

@@ -18,46 +18,11 @@
 
 #include "formats/palette.h"
 #include "formats/row_rle.h"
+#include "tools/colour.h"
 #include "tools/image_check.h"
 
 namespace tools {
 namespace {
-
-// sRGB and linear light.
-const std::array<float, 256>& LinearOf() {
-  static const std::array<float, 256> table = [] {
-    std::array<float, 256> values{};
-    for (int i = 0; i < 256; ++i) {
-      const double srgb = i / 255.0;
-      values[i] = static_cast<float>(srgb <= 0.04045 ? srgb / 12.92
-                                                     : std::pow((srgb + 0.055) / 1.055, 2.4));
-    }
-    return values;
-  }();
-  return table;
-}
-
-std::uint8_t SrgbOf(double linear) {
-  linear = std::clamp(linear, 0.0, 1.0);
-  const double srgb =
-      linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-  return static_cast<std::uint8_t>(std::lround(srgb * 255));
-}
-
-using Linear = std::array<double, 3>;
-
-struct Lab {
-  double l, a, b;
-};
-
-Lab OkLab(const Linear& c) {
-  const double l = std::cbrt(0.4122214708 * c[0] + 0.5363325363 * c[1] + 0.0514459929 * c[2]);
-  const double m = std::cbrt(0.2119034982 * c[0] + 0.6806995451 * c[1] + 0.1073969566 * c[2]);
-  const double s = std::cbrt(0.0883024619 * c[0] + 0.2817188376 * c[1] + 0.6299787005 * c[2]);
-  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
-          1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
-          0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
-}
 
 // Below this chroma (in OKLab) a colour is a neutral, a grey to the eye.
 constexpr double kNeutralChroma = 0.01;
@@ -77,7 +42,7 @@ const std::array<Entry, 16>& Screen() {
     std::array<Entry, 16> made{};
     for (int i = 0; i < 16; ++i) {
       const formats::palette::Rgb& c = formats::palette::kStandardPalette[i];
-      made[i].linear = {LinearOf()[c.red], LinearOf()[c.green], LinearOf()[c.blue]};
+      made[i].linear = {LinearOf(c.red), LinearOf(c.green), LinearOf(c.blue)};
       made[i].lab = OkLab(made[i].linear);
     }
     return made;
@@ -357,7 +322,7 @@ Rgba Fit(const PixelView& image, Box box) {
       const std::uint8_t* p = row + std::size_t(share.column) * image.channels;
       const double alpha = (image.channels == 4 ? p[3] / 255.0 : 1.0) * share.weight;
       auto& sum = across[share.target];
-      for (int c = 0; c < 3; ++c) sum[c] += LinearOf()[p[c]] * alpha;
+      for (int c = 0; c < 3; ++c) sum[c] += LinearOf(p[c]) * alpha;
       sum[3] += alpha;
     }
     for (double start = y; start < y + 1 && target_row < size.height;) {
@@ -504,8 +469,7 @@ std::vector<std::uint8_t> ScreenColours(const Rgba& image, bool dither) {
       const std::size_t x = backwards ? width - 1 - i : i;
       const std::uint8_t* p = &image.bytes[(y * width + x) * 4];
       const double alpha = p[3] / 255.0;
-      const Linear pixel = {LinearOf()[p[0]] * alpha, LinearOf()[p[1]] * alpha,
-                            LinearOf()[p[2]] * alpha};
+      const Linear pixel = {LinearOf(p[0]) * alpha, LinearOf(p[1]) * alpha, LinearOf(p[2]) * alpha};
       const Lab lab = OkLab(pixel);
       const bool neutral = std::hypot(lab.a, lab.b) < kNeutralChroma;
       Linear wanted = pixel;

@@ -1,0 +1,56 @@
+#include "tests/kit/colour_measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace kit {
+
+double LinearLight(double srgb) {
+  const double v = srgb / 255;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+Lab OkLab(const std::array<double, 3>& c) {
+  const double l = std::cbrt(0.4122214708 * c[0] + 0.5363325363 * c[1] + 0.0514459929 * c[2]);
+  const double m = std::cbrt(0.2119034982 * c[0] + 0.6806995451 * c[1] + 0.1073969566 * c[2]);
+  const double s = std::cbrt(0.0883024619 * c[0] + 0.2817188376 * c[1] + 0.6299787005 * c[2]);
+  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+          1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+          0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+Lab OkLabOfSrgb(double red, double green, double blue) {
+  return OkLab({LinearLight(red), LinearLight(green), LinearLight(blue)});
+}
+
+double Distance(const Lab& one, const Lab& other) {
+  return std::hypot(one.l - other.l, one.a - other.a, one.b - other.b);
+}
+
+Regions CompareRegions(const std::uint8_t* wanted, const std::uint8_t* got, int width, int height) {
+  Regions regions;
+  int count = 0;
+  for (int top = 0; top + 16 <= height; top += 16) {
+    for (int left = 0; left + 16 <= width; left += 16) {
+      std::array<double, 3> a{}, b{};
+      for (int y = top; y < top + 16; ++y) {
+        for (int x = left; x < left + 16; ++x) {
+          const std::size_t at = (std::size_t(y) * width + x) * 4;
+          for (int c = 0; c < 3; ++c) {
+            a[c] += LinearLight(wanted[at + c]) / 256;
+            b[c] += LinearLight(got[at + c]) / 256;
+          }
+        }
+      }
+      const double distance = 100 * Distance(OkLab(a), OkLab(b));
+      regions.mean += distance;
+      regions.worst = std::max(regions.worst, distance);
+      ++count;
+    }
+  }
+  if (count > 0) regions.mean /= count;
+  return regions;
+}
+
+}  // namespace kit
