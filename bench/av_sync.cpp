@@ -53,6 +53,7 @@
 #include "tests/kit/e2e_support.h"
 #include "tests/kit/servers.h"
 #include "tests/kit/test_support.h"
+#include "tests/kit/tone_finder.h"
 
 namespace {
 
@@ -286,91 +287,10 @@ std::vector<ScriptedChange> ScriptedChanges() {
   return changes;
 }
 
-// A tone change found in the recording: from this sample on, `hz`.
-struct HeardChange {
-  double sample;
-  double hz;
-};
-
-// Finds every onset, end and change of frequency of the square waves in
-// `x`. Between zero crossings lie half periods; a half period that matches
-// none of the show's frequencies holds a change, whose place follows from
-// the phase the two frequencies add up to across it.
-std::vector<HeardChange> FindChanges(const std::vector<std::int16_t>& x) {
-  const std::vector<double> known = {1193181.0 / (1193181 / 30),  1193181.0 / (1193181 / 40),
-                                     1193181.0 / (1193181 / 80),  1193181.0 / (1193181 / 100),
-                                     1193181.0 / (1193181 / 200), 1193181.0 / (1193181 / 220)};
-  const auto classify = [&](double half_period) -> double {
-    for (double hz : known) {
-      if (std::abs(half_period - kRate / (2 * hz)) < 0.01 * kRate / (2 * hz) + 1) return hz;
-    }
-    return 0;
-  };
-  const auto nearest = [&](double hz) {
-    return *std::min_element(known.begin(), known.end(), [&](double a, double b) {
-      return std::abs(a - hz) < std::abs(b - hz);
-    });
-  };
-  constexpr int kThreshold = 400;
-  constexpr std::size_t kGap = kRate / 1000;  // 1 ms of silence ends a tone
-  std::vector<HeardChange> changes;
-  std::size_t i = 0;
-  while (i < x.size()) {
-    while (i < x.size() && std::abs(x[i]) <= kThreshold) ++i;
-    if (i >= x.size()) break;
-    const std::size_t onset = i;
-    std::size_t last = i;
-    while (i < x.size() && i - last <= kGap) {
-      if (std::abs(x[i]) > kThreshold) last = i;
-      ++i;
-    }
-    // Zero crossings within the tone, between samples. Crossings closer
-    // than a millisecond to the one before (or to the onset) are ringing
-    // where a resampled wave jumps, not the wave: the highest tone's half
-    // period is 2.3 ms.
-    std::vector<double> crossings;
-    for (std::size_t j = onset; j < last; ++j) {
-      if ((x[j] > 0) != (x[j + 1] > 0) && x[j] != x[j + 1]) {
-        const double at = j + static_cast<double>(x[j]) / (x[j] - x[j + 1]);
-        const double before = crossings.empty() ? static_cast<double>(onset) : crossings.back();
-        if (at - before < kRate / 1000.0) {
-          if (!crossings.empty()) crossings.pop_back();  // the pair is ringing
-          continue;
-        }
-        crossings.push_back(at);
-      }
-    }
-    if (crossings.empty()) continue;
-    // A tone starts a quarter period before its first crossing.
-    double hz = nearest(kRate / (4 * (crossings[0] - onset)));
-    changes.push_back({static_cast<double>(onset), hz});
-    for (std::size_t j = 0; j + 1 < crossings.size(); ++j) {
-      const double half = crossings[j + 1] - crossings[j];
-      const double clean = classify(half);
-      if (clean == hz) continue;
-      if (clean != 0 && j < 3 && changes.back().sample == onset) {
-        // The first half periods tell a tone's pitch better than its onset
-        // does where the wave rises softly (a resampled one): the onset's.
-        hz = clean;
-        changes.back().hz = hz;
-        continue;
-      }
-      if (clean != 0) {  // changed at the crossing itself
-        hz = clean;
-        changes.push_back({crossings[j], hz});
-        continue;
-      }
-      if (j + 2 >= crossings.size()) break;  // the tone ends within this half
-      const double next = classify(crossings[j + 2] - crossings[j + 1]);
-      if (next == 0 || next == hz) continue;
-      const double a = hz / kRate, b = next / kRate;
-      changes.push_back({crossings[j] + (0.5 - b * half) / (a - b), next});
-      hz = next;
-    }
-    changes.push_back({static_cast<double>(last + 1), 0});
-  }
-  return changes;
-}
+// The show's tones, as the speaker's divisor of the timer's clock makes them.
+const std::vector<double> kShowTones = {1193181.0 / (1193181 / 30),  1193181.0 / (1193181 / 40),
+                                        1193181.0 / (1193181 / 80),  1193181.0 / (1193181 / 100),
+                                        1193181.0 / (1193181 / 200), 1193181.0 / (1193181 / 220)};
 
 struct Result {
   bool ok = false;
@@ -431,7 +351,7 @@ void Analyse(const std::vector<ScreenWatcher::Change>& changes, const Recorder& 
 
   const SampleClock clock = FitClock(recorder.deliveries());
   result.fitted_ppm = (clock.rate / kRate - 1) * 1e6;
-  std::vector<HeardChange> heard = FindChanges(recorder.samples());
+  std::vector<kit::ToneChange> heard = kit::FindToneChanges(recorder.samples(), kRate, kShowTones);
   const std::vector<ScriptedChange> scripted = ScriptedChanges();
   // The opening beep (100 Hz and its end) comes before the script.
   if (heard.size() != scripted.size() + 2) {
