@@ -6,31 +6,6 @@ const $ = (id) => document.getElementById(id);
 const WORK_FOLDER = '/dos';
 const STARTING_FILES = ['EGAVGA.BGI', 'SAMPLE.BMN'];
 
-// Keys that type no text, as DOS characters: 0 then the scan code for an
-// extended key.
-const SPECIAL_KEYS = {
-  Enter: [13], Backspace: [8], Tab: [9], Escape: [27],
-  ArrowUp: [0, 72], ArrowDown: [0, 80], ArrowLeft: [0, 75], ArrowRight: [0, 77],
-  Home: [0, 71], End: [0, 79], PageUp: [0, 73], PageDown: [0, 81],
-  Insert: [0, 82], Delete: [0, 83],
-  F1: [0, 59], F2: [0, 60], F3: [0, 61], F4: [0, 62], F5: [0, 63], F6: [0, 64],
-  F7: [0, 65], F8: [0, 66], F9: [0, 67], F10: [0, 68], F11: [0, 133], F12: [0, 134],
-};
-
-// Alt with a letter or digit: 0 and the key's scan code, by its place on
-// the keyboard (so also under another layout), as on DOS.
-const ALT_ROWS = [['QWERTYUIOP', 16], ['ASDFGHJKL', 30], ['ZXCVBNM', 44]];
-function altScanCode(code) {
-  const digit = /^Digit([0-9])$/.exec(code);
-  if (digit) return digit[1] === '0' ? 129 : 119 + Number(digit[1]);
-  const letter = /^Key([A-Z])$/.exec(code);
-  if (!letter) return 0;
-  for (const [row, first] of ALT_ROWS) {
-    if (row.includes(letter[1])) return first + row.indexOf(letter[1]);
-  }
-  return 0;
-}
-
 // A sample input for each program that takes one, made on the page: the
 // converters' pictures at their sizes (named as their usage texts name
 // them), the patchers' saves at the length their patches reach.
@@ -49,49 +24,6 @@ const SAMPLES = {
 // rows need no filler, so the fixed-size converters get their lengths.
 function samplePicture(width, height) {
   return bmp16(width, height, (x, y) => Math.floor(Math.hypot(x - width / 2, y - height / 2) / 12));
-}
-
-// Words as a shell splits them: blanks between words, '...' taken as it
-// is, "..." with \" and \\ inside, a backslash before any character.
-function splitWords(text) {
-  const words = [];
-  let word = null;
-  for (let i = 0; i < text.length; ++i) {
-    const c = text[i];
-    if (/\s/.test(c)) {
-      if (word !== null) words.push(word);
-      word = null;
-      continue;
-    }
-    word ??= '';
-    if (c === "'") {
-      const end = text.indexOf("'", i + 1);
-      if (end < 0) throw new Error('a quote (\') is not closed');
-      word += text.slice(i + 1, end);
-      i = end;
-    } else if (c === '"') {
-      let j = i + 1;
-      for (; j < text.length && text[j] !== '"'; ++j) {
-        if (text[j] === '\\' && (text[j + 1] === '"' || text[j + 1] === '\\')) ++j;
-        word += text[j];
-      }
-      if (j >= text.length) throw new Error('a quote (") is not closed');
-      i = j;
-    } else if (c === '\\' && i + 1 < text.length) {
-      word += text[++i];
-    } else {
-      word += c;
-    }
-  }
-  if (word !== null) words.push(word);
-  return words;
-}
-
-// A name as one word: as it is where a shell would keep it whole.
-function quoteWord(name) {
-  if (/^[\w.,+=@%:\/-]+$/u.test(name)) return name;
-  if (!/["\\$`]/.test(name)) return `"${name}"`;
-  return `'${name.replaceAll("'", "'\\''")}'`;
 }
 
 const files = new Map();  // name -> { bytes, written, downloaded, modified, url }
@@ -148,11 +80,11 @@ function fitScreen() {
   const above = full ? 0 : Math.max(0, canvas.getBoundingClientRect().top - $('command').getBoundingClientRect().top);
   const width = box.clientWidth;
   const height = Math.max(240, (full ? box.clientHeight : window.innerHeight - 8) - above);
-  const fit = Math.min(width / 640, height / 480);
+  const fit = Math.min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT);
   if (fit >= 1) {
     const scale = Math.floor(fit * ratio);
-    canvas.style.width = `${(640 * scale) / ratio}px`;
-    canvas.style.height = `${(480 * scale) / ratio}px`;
+    canvas.style.width = `${(SCREEN_WIDTH * scale) / ratio}px`;
+    canvas.style.height = `${(SCREEN_HEIGHT * scale) / ratio}px`;
   } else {
     const shown = Math.min(width, (height * 4) / 3);
     canvas.style.width = `${shown}px`;
@@ -183,23 +115,6 @@ function bringScreenIntoView() {
 
 // Keys go to the running program, and none acts on the page meanwhile,
 // but for the browser's zoom and paste.
-function keyCodes(event) {
-  if (event.ctrlKey && !event.altKey && /^[a-z]$/i.test(event.key)) {
-    return [event.key.toLowerCase().charCodeAt(0) - 96];
-  }
-  if (event.altKey && !event.ctrlKey && !event.metaKey && !event.getModifierState('AltGraph')) {
-    const scan = altScanCode(event.code);
-    if (scan) return [0, scan];
-  }
-  if (event.altKey || event.metaKey) return null;
-  if (SPECIAL_KEYS[event.key]) return SPECIAL_KEYS[event.key];
-  if ([...event.key].length === 1) return [-event.key.codePointAt(0)];
-  return null;
-}
-function forTheBrowser(event) {
-  if (!(event.ctrlKey || event.metaKey) || event.altKey) return false;
-  return ['-', '=', '+', '0', '_'].includes(event.key) || event.key.toLowerCase() === 'v';
-}
 window.addEventListener('keydown', (event) => {
   if (!host.running || forTheBrowser(event)) return;
   const isBreak = (event.ctrlKey && (event.key === 'c' || event.key === 'C')) ||
@@ -404,59 +319,6 @@ window.addEventListener('drop', async (event) => {
   }
 });
 
-// Every file in one ZIP archive (stored, as the files are): local headers,
-// the central directory and its end record.
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (let i = 0; i < bytes.length; ++i) c = CRC_TABLE[(c ^ bytes[i]) & 255] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-function zipArchive(entries) {
-  const parts = [];
-  const directory = [];
-  let offset = 0;
-  const now = new Date();
-  const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
-  const date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
-  for (const [name, bytes] of entries) {
-    const encoded = new TextEncoder().encode(name);
-    const crc = crc32(bytes);
-    const header = (signature, size) => {
-      const view = new DataView(new ArrayBuffer(size));
-      view.setUint32(0, signature, true);
-      return view;
-    };
-    const local = header(0x04034b50, 30);
-    [[4, 20], [6, 0x0800], [8, 0], [10, time], [12, date]].forEach(([at, v]) => local.setUint16(at, v, true));
-    local.setUint32(14, crc, true);
-    local.setUint32(18, bytes.length, true);
-    local.setUint32(22, bytes.length, true);
-    local.setUint16(26, encoded.length, true);
-    const central = header(0x02014b50, 46);
-    [[4, 20], [6, 20], [8, 0x0800], [10, 0], [12, time], [14, date]].forEach(([at, v]) => central.setUint16(at, v, true));
-    central.setUint32(16, crc, true);
-    central.setUint32(20, bytes.length, true);
-    central.setUint32(24, bytes.length, true);
-    central.setUint16(28, encoded.length, true);
-    central.setUint32(42, offset, true);
-    parts.push(local, encoded, bytes);
-    directory.push(central, encoded);
-    offset += 30 + encoded.length + bytes.length;
-  }
-  const size = directory.reduce((sum, part) => sum + part.byteLength, 0);
-  const end = new DataView(new ArrayBuffer(22));
-  end.setUint32(0, 0x06054b50, true);
-  end.setUint16(8, entries.length, true);
-  end.setUint16(10, entries.length, true);
-  end.setUint32(12, size, true);
-  end.setUint32(16, offset, true);
-  return new Blob([...parts, ...directory, end], { type: 'application/zip' });
-}
 function saveAs(blob, name) {
   const link = document.createElement('a');
   link.href = URL.createObjectURL(blob);

@@ -1,0 +1,104 @@
+// The page's speaker: the programs' tones on the audio thread's time line.
+'use strict';
+
+// The speaker: tone changes placed on the audio thread's sample frames with
+// the distances the program keeps between them, and a mark on that time
+// line for each screen, so that a screen is shown when its sound is heard.
+class PageSpeaker {
+  constructor() {
+    this.context = null;
+    this.node = null;
+    this.analyser = null;
+    this.timeLine = null;
+    this.onState = () => {};
+  }
+
+  // Makes the audio graph; it plays once the user has clicked or typed.
+  async prepare() {
+    if (this.context) return;
+    this.context = new AudioContext({ latencyHint: 'interactive' });
+    this.context.onstatechange = () => this.onState(this.context.state);
+    await this.context.audioWorklet.addModule('speaker.js');
+    this.node = new AudioWorkletNode(this.context, 'speaker', { outputChannelCount: [1] });
+    this.analyser = this.context.createAnalyser();
+    this.analyser.fftSize = 2048;
+    this.volume = this.context.createGain();
+    this.node.connect(this.analyser);
+    this.analyser.connect(this.volume);
+    this.volume.connect(this.context.destination);
+    // The audio thread renders a buffer or two ahead of what is heard; a
+    // message from here reaches it within this.
+    this.margin = Math.round(0.02 * this.context.sampleRate);
+    this.timeLine = new ToneTimeLine(this.context.sampleRate, this.margin);
+    this.onState(this.context.state);
+  }
+
+  // From a click or a key: browsers let a page sound only after one.
+  gesture() {
+    if (this.context && this.context.state === 'suspended') this.context.resume();
+  }
+
+  get playing() {
+    return this.node !== null && this.context.state === 'running';
+  }
+
+  // Where a change at the program's time `ms` goes on the audio thread's
+  // frames: the clock is the frame it renders next, and a change within
+  // the margin of it may come too late for the thread.
+  place(ms) {
+    const rate = this.context.sampleRate;
+    const clock = Math.floor(this.renderClock() * rate);
+    const lead = Math.round((this.context.baseLatency || 0) * rate);
+    return this.timeLine.place(Math.round(ms * 1000), clock, clock + this.margin, lead);
+  }
+
+  // The frame the audio thread renders next, as a smooth clock: the
+  // context's own time moves in whole buffers, so lines placed on it at
+  // different moments would be a buffer apart. The time heard now moves
+  // with the page's clock; rendering runs ahead of it by at most the most
+  // ever seen.
+  renderClock() {
+    const heard = this.heardTime();
+    this.ahead = Math.max(this.ahead ?? 0, this.context.currentTime - heard);
+    return Math.max(this.context.currentTime, heard + this.ahead);
+  }
+
+  // Muted, the speaker goes on on its time line, unheard.
+  mute(muted) {
+    if (this.volume) this.volume.gain.value = muted ? 0 : 1;
+  }
+
+  // Silence at once, and a fresh time line for the next run.
+  silence() {
+    if (!this.node) return;
+    this.node.port.postMessage({ reset: true });
+    this.timeLine = new ToneTimeLine(this.context.sampleRate, this.margin);
+  }
+
+  change(ms, hz) {
+    if (!this.playing) return;
+    const placement = this.place(ms);
+    this.timeLine.take(placement, hz);
+    this.node.port.postMessage({ frame: placement.sample, hz });
+  }
+
+  // The context time heard now.
+  heardTime() {
+    const stamp = this.context.getOutputTimestamp();
+    if (stamp.performanceTime > 0) {
+      return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+    }
+    return this.context.currentTime - (this.context.baseLatency || 0);
+  }
+
+  // A test for the screen drawn at the program's time `ms`: how many
+  // milliseconds until its sound is heard (0 or less: now). What is marked
+  // moves with the time line, as the sound does.
+  dueFor(ms) {
+    if (!this.playing) return () => 0;
+    const mark = this.place(ms).sample - this.timeLine.moved;
+    const rate = this.context.sampleRate;
+    return () =>
+      (this.playing ? ((mark + this.timeLine.moved) / rate - this.heardTime()) * 1000 : 0);
+  }
+}
