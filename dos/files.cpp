@@ -1,7 +1,7 @@
-// Byte files on the real file system, with DOS failure codes.
-#include <dirent.h>
+// Byte files on the real file system, with DOS failure codes: the Bin*
+// calls, over each file's buffer (file_buffer.h) and the name lookup
+// (file_names.cpp).
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +17,8 @@
 
 #include "dos/background_io.h"
 #include "dos/dos.h"
+#include "dos/file_buffer.h"
+#include "dos/file_names.h"
 #include "dos/output_file.h"
 #include "dos/runtime.h"
 #include "dos/spool.h"
@@ -26,34 +28,6 @@ namespace {
 
 void Fail(int code) {
   detail::Current().io_error = code;
-}
-
-std::string FolderOf(const std::string& name) {
-  const auto slash = name.rfind('/');
-  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
-bool Exists(const std::string& name) {
-  struct stat info {};
-  return lstat(name.c_str(), &info) == 0;
-}
-
-// The DOS code for a refused open: a missing folder is "path not found".
-int OpenFailureCode(int error, const std::string& name) {
-  switch (error) {
-    case ENOENT: {
-      const std::string folder = FolderOf(name);
-      return folder.empty() || Exists(folder) ? kFileNotFound : kPathNotFound;
-    }
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    default:
-      return kAccessDenied;
-  }
 }
 
 bool IsOpen(const BinFile& file) {
@@ -73,132 +47,6 @@ void Unregister(BinFile& file) {
 }
 
 }  // namespace
-
-namespace detail {
-
-// An allocator whose resize leaves the new bytes as they are: a write made
-// in place (BinWriteRoom) fills them itself.
-template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  template <typename U>
-  void construct(U* place) noexcept {
-    ::new (static_cast<void*>(place)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* place, Args&&... args) {
-    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-  }
-};
-using ByteBuffer = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
-
-}  // namespace detail
-
-// Either bytes read ahead from the file or bytes waiting to be written, both
-// for the stretch of the file that starts at `start`. A full buffer of
-// writes is handed on to be written in the background while the next one
-// fills; everything that waits is written, and waited for, before the file
-// is read, measured or closed and before the program waits for the user.
-struct BinFile::Buffer {
-  static constexpr std::size_t kCapacity = kBinBufferBytes;
-  detail::ByteBuffer bytes;
-  std::uint64_t start = 0;
-  bool writing = false;
-  // A write that failed when handed on early is reported at the file's next
-  // write, size or close.
-  bool failed = false;
-  // The stretches before `start` while they are written in the background,
-  // taken in turn: the program goes on filling while a few wait for the
-  // writing thread, so that it waits only when all of them do.
-  static constexpr std::size_t kInFlight = 4;
-  std::array<detail::ByteBuffer, kInFlight> handed;
-  std::array<detail::BackgroundWrite, kInFlight> background;
-  std::size_t next_handed = 0;
-  std::size_t room_at = 0;            // where the room given by BinWriteRoom begins
-  detail::BackgroundRead ahead_read;  // its `into` is empty when none is on the way
-  int reads_before_reading_ahead = 0;
-  // What BinCreate opened, for BinClose to make the file's contents; the
-  // other opens leave it without a kind.
-  files::OutputFile output;
-
-  Buffer() { bytes.reserve(kCapacity); }
-  ~Buffer() {
-    FinishWrites();
-    StopReadingAhead();
-  }
-
-  bool Holds(std::uint64_t position) const {
-    return !writing && position >= start && position < start + bytes.size();
-  }
-  // Starts writing what waits in the background; false when a write handed
-  // on before this one failed.
-  bool HandOn(int descriptor) {
-    detail::BackgroundWrite& write = background[next_handed];
-    detail::ByteBuffer& stretch = handed[next_handed];
-    const bool settled = detail::FinishWrite(write);
-    if (!writing || bytes.empty()) return settled;
-    stretch.swap(bytes);
-    bytes.clear();
-    bytes.reserve(kCapacity);
-    write.descriptor = descriptor;
-    write.bytes = stretch;
-    write.position = start;
-    write.to_disk_soon = output.kind() == files::OutputKind::kReplacement;
-    detail::StartWrite(write);
-    start += stretch.size();
-    next_handed = (next_handed + 1) % kInFlight;
-    return settled;
-  }
-  // A read started early (BinReadAhead) into the program's own memory.
-  void ReadAhead(int descriptor, std::uint64_t from, std::span<std::uint8_t> into) {
-    StopReadingAhead();
-    ahead_read.descriptor = descriptor;
-    ahead_read.into = into;
-    ahead_read.position = from;
-    detail::StartRead(ahead_read);
-  }
-  // True when a read started early was this very read and got all of it;
-  // any other read waits for it first, since it writes into the program's
-  // memory.
-  bool TakeReadAhead(std::uint64_t position, std::span<std::uint8_t> out) {
-    if (ahead_read.into.empty()) return false;
-    const bool same = ahead_read.position == position && ahead_read.into.data() == out.data() &&
-                      ahead_read.into.size() == out.size();
-    // A program that has to wait for the read gains nothing by it (and
-    // loses the bytes being in its own core's cache): it reads for itself
-    // for a while.
-    if (ahead_read.pending.load(std::memory_order_acquire)) reads_before_reading_ahead = 16;
-    const std::size_t got = detail::FinishRead(ahead_read);
-    ahead_read.into = {};  // only now: the reading thread takes it from there
-    return same && got == out.size();
-  }
-  // Waits for a read started early, before anything else is read or the
-  // file is closed.
-  void StopReadingAhead() {
-    if (ahead_read.into.empty()) return;
-    detail::FinishRead(ahead_read);
-    ahead_read.into = {};
-  }
-  // Waits for every write handed on; false when one failed.
-  bool FinishWrites() {
-    bool settled = true;
-    for (detail::BackgroundWrite& write : background) settled &= detail::FinishWrite(write);
-    return settled;
-  }
-  // Writes what waits, after what was handed on; false when the file took
-  // less than all of it.
-  bool Flush(int descriptor) {
-    const bool settled = FinishWrites();
-    if (!writing) return settled;
-    const bool complete = detail::WriteAt(descriptor, bytes, start);
-    bytes.clear();
-    writing = false;
-    return settled && complete;
-  }
-};
 
 namespace {
 
@@ -223,7 +71,7 @@ void OpenResolved(BinFile& file, const std::string& resolved, int flags) {
   if ((flags & O_ACCMODE) != O_RDONLY) {
     const int error = files::CheckLinkInStickyFolder(resolved);
     if (error != 0 && error != ENOENT) {
-      Fail(OpenFailureCode(error, resolved));
+      Fail(detail::OpenFailureCode(error, resolved));
       return;
     }
   }
@@ -235,7 +83,7 @@ void OpenResolved(BinFile& file, const std::string& resolved, int flags) {
     detail::CheckBreak();
   }
   if (descriptor < 0) {
-    Fail(OpenFailureCode(errno, resolved));
+    Fail(detail::OpenFailureCode(errno, resolved));
     return;
   }
   struct stat info {};
@@ -306,80 +154,6 @@ Runtime::~Runtime() {
 
 }  // namespace detail
 
-std::string ProgramFolder() {
-  // The kernel's own record of the running program, not a link followed here.
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
-  const std::string program(path, static_cast<std::size_t>(length));
-  const auto slash = program.rfind('/');
-  if (slash == std::string::npos) return {};
-  return program.substr(0, slash + 1);
-}
-
-std::string InstalledDataFolder() {
-  const std::string folder = ProgramFolder();
-  return folder.empty() ? folder : folder + "../share/" + kPackageName + "/";
-}
-
-bool FileExists(std::string_view name) {
-  struct stat info {};
-  return stat(ResolveName(name).c_str(), &info) == 0;
-}
-
-bool SameExistingFile(std::string_view first, std::string_view second) {
-  struct stat one {
-  }, other{};
-  if (stat(ResolveName(first).c_str(), &one) != 0) return false;
-  if (stat(ResolveName(second).c_str(), &other) != 0) return false;
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
-std::optional<std::vector<std::uint8_t>> ReadSmallFile(std::string_view name, std::size_t limit,
-                                                       bool& too_long) {
-  too_long = false;
-  // Non-blocking, so that a FIFO of that name cannot hold the program up.
-  const int descriptor = open(ResolveName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return std::nullopt;
-  struct stat info {};
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(descriptor);
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes(limit + 1);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = read(descriptor, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  close(descriptor);
-  too_long = done > limit;
-  bytes.resize(std::min(done, limit));
-  return bytes;
-}
-
-std::string ResolveName(std::string_view name) {
-  std::string exact(name);
-  if (exact.empty() || Exists(exact)) return exact;
-  const std::string folder = FolderOf(exact);
-  const std::string base = exact.substr(folder.size());
-  if (base.empty()) return exact;
-  DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
-  if (directory == nullptr) return exact;
-  std::string match;
-  int matches = 0;
-  while (const dirent* entry = readdir(directory)) {
-    if (strcasecmp(entry->d_name, base.c_str()) == 0) {
-      match = entry->d_name;
-      ++matches;
-    }
-  }
-  closedir(directory);
-  return matches == 1 ? folder + match : exact;
-}
-
 void BinOpen(BinFile& file, std::string_view name) {
   Open(file, name, O_RDWR);
 }
@@ -397,7 +171,8 @@ void BinCreate(BinFile& file, std::string_view name) {
   files::OutputFile& output = file.buffer->output;
   const int error = output.Open(resolved, O_RDWR, [] { detail::CheckBreak(); });
   if (error != 0) {
-    Fail(error == ENOSPC || error == EDQUOT ? kDiskWriteError : OpenFailureCode(error, resolved));
+    Fail(error == ENOSPC || error == EDQUOT ? kDiskWriteError
+                                            : detail::OpenFailureCode(error, resolved));
     return;
   }
   Attach(file, output.descriptor(), false);
