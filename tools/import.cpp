@@ -1,6 +1,6 @@
 // Decoding through GdkPixbuf, the desktop's own image library (libpng and
-// libjpeg-turbo beneath it); fitting in linear light; colours matched in
-// OKLab. See import.h.
+// libjpeg-turbo beneath it), checked whole before it is decoded; fitted in
+// fit.cpp, its colours found in screen_colours.cpp. See import.h.
 #include "tools/import.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -18,96 +18,11 @@
 
 #include "formats/palette.h"
 #include "formats/row_rle.h"
-#include "tools/colour.h"
+#include "tools/fit.h"
 #include "tools/image_check.h"
 
 namespace tools {
 namespace {
-
-// Below this chroma (in OKLab) a colour is a neutral, a grey to the eye.
-constexpr double kNeutralChroma = 0.01;
-// How far a dithered pixel's carried error may go, per channel in linear light.
-constexpr double kMaxCarriedError = 0.25;
-
-constexpr std::array<int, 4> kGreys = {formats::rle::Black, formats::rle::DarkGray,
-                                       formats::rle::LightGray, formats::rle::White};
-
-struct Entry {
-  Linear linear;
-  Lab lab;
-};
-
-const std::array<Entry, 16>& Screen() {
-  static const std::array<Entry, 16> entries = [] {
-    std::array<Entry, 16> made{};
-    for (int i = 0; i < 16; ++i) {
-      const formats::palette::Rgb& c = formats::palette::kStandardPalette[i];
-      made[i].linear = {LinearOf(c.red), LinearOf(c.green), LinearOf(c.blue)};
-      made[i].lab = OkLab(made[i].linear);
-    }
-    return made;
-  }();
-  return entries;
-}
-
-double Distance(const Lab& x, const Lab& y) {
-  return (x.l - y.l) * (x.l - y.l) + (x.a - y.a) * (x.a - y.a) + (x.b - y.b) * (x.b - y.b);
-}
-
-// The luminance of linear light, as a grey of the same lightness has it.
-double Luminance(const Linear& c) {
-  return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
-}
-
-int NearestOf(const Lab& lab, std::span<const int> candidates) {
-  int best = candidates[0];
-  double best_distance = 1e300;
-  for (const int i : candidates) {
-    const double distance = Distance(lab, Screen()[i].lab);
-    if (distance < best_distance) {
-      best_distance = distance;
-      best = i;
-    }
-  }
-  return best;
-}
-
-constexpr std::array<int, 16> kAll = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-
-int Nearest(const Linear& wanted, bool neutral) {
-  if (neutral) {
-    const double y = Luminance(wanted);
-    return NearestOf(OkLab({y, y, y}), kGreys);
-  }
-  return NearestOf(OkLab(wanted), kAll);
-}
-
-// For dithering, nearest in the light the error is carried in: what is not
-// matched now is matched by the neighbours, so the choice must follow the
-// carried error, not the eye.
-int NearestInLight(const Linear& wanted, bool neutral) {
-  if (neutral) {
-    const double y = Luminance(wanted);
-    int best = kGreys[0];
-    for (const int i : kGreys) {
-      if (std::abs(Screen()[i].linear[0] - y) < std::abs(Screen()[best].linear[0] - y)) best = i;
-    }
-    return best;
-  }
-  int best = 0;
-  double best_distance = 1e300;
-  for (const int i : kAll) {
-    const Linear& c = Screen()[i].linear;
-    const double distance = (c[0] - wanted[0]) * (c[0] - wanted[0]) +
-                            (c[1] - wanted[1]) * (c[1] - wanted[1]) +
-                            (c[2] - wanted[2]) * (c[2] - wanted[2]);
-    if (distance < best_distance) {
-      best_distance = distance;
-      best = i;
-    }
-  }
-  return best;
-}
 
 // GdkPixbuf's objects, let go of with the scope.
 template <typename T>
@@ -272,80 +187,7 @@ struct Loading {
   int width = 0, height = 0;  // what the loader is asked to give
 };
 
-// Pixels as they lie in memory: RGB or RGBA rows, `stride` bytes apart.
-struct PixelView {
-  const std::uint8_t* data;
-  int width, height, stride, channels;
-};
-
-Rgba Fit(const PixelView& image, Box box) {
-  const Box size = FittedSize(image.width, image.height, box);
-  Rgba fitted{size.width, size.height,
-              std::vector<std::uint8_t>(std::size_t(size.width) * size.height * 4)};
-  const double step_x = double(image.width) / size.width;
-  const double step_y = double(image.height) / size.height;
-  // Each target column's share of each source column it overlaps.
-  struct Share {
-    int column;
-    int target;
-    double weight;
-  };
-  std::vector<Share> shares;
-  for (int x = 0; x < image.width; ++x) {
-    for (int target = std::min(size.width - 1, int(x / step_x)); target < size.width; ++target) {
-      const double start = std::max(double(x), target * step_x);
-      const double end = std::min(x + 1.0, (target + 1) * step_x);
-      if (end <= start) break;
-      shares.push_back({x, target, end - start});
-    }
-  }
-  // Premultiplied linear light (red, green, blue, alpha) across the target
-  // row being gathered: the source rows come in order, each shared between
-  // the one or two target rows it overlaps.
-  using Row = std::vector<std::array<double, 4>>;
-  Row across(size.width), gathering(size.width);
-  const double area = step_x * step_y;
-  int target_row = 0;
-  const auto finish = [&](int target) {
-    std::uint8_t* out = fitted.bytes.data() + std::size_t(target) * size.width * 4;
-    for (int x = 0; x < size.width; ++x, out += 4) {
-      const auto& sum = gathering[x];
-      for (int c = 0; c < 3; ++c) out[c] = SrgbOf(sum[3] > 0 ? sum[c] / sum[3] : 0);
-      out[3] = static_cast<std::uint8_t>(std::lround(std::clamp(sum[3] / area, 0.0, 1.0) * 255));
-      gathering[x] = {};
-    }
-  };
-  for (int y = 0; y < image.height; ++y) {
-    std::fill(across.begin(), across.end(), std::array<double, 4>{});
-    const std::uint8_t* row = image.data + std::size_t(y) * image.stride;
-    for (const Share& share : shares) {
-      const std::uint8_t* p = row + std::size_t(share.column) * image.channels;
-      const double alpha = (image.channels == 4 ? p[3] / 255.0 : 1.0) * share.weight;
-      auto& sum = across[share.target];
-      for (int c = 0; c < 3; ++c) sum[c] += LinearOf(p[c]) * alpha;
-      sum[3] += alpha;
-    }
-    for (double start = y; start < y + 1 && target_row < size.height;) {
-      const double end = std::min(y + 1.0, (target_row + 1) * step_y);
-      for (int x = 0; x < size.width; ++x) {
-        for (int c = 0; c < 4; ++c) gathering[x][c] += across[x][c] * (end - start);
-      }
-      start = end;
-      if (end >= (target_row + 1) * step_y - 1e-9) finish(target_row++);
-    }
-  }
-  while (target_row < size.height) finish(target_row++);
-  return fitted;
-}
-
 }  // namespace
-
-Box FittedSize(int width, int height, Box box) {
-  if (width <= box.width && height <= box.height) return {width, height};
-  const double scale = std::min(double(box.width) / width, double(box.height) / height);
-  return {std::max(1, int(std::lround(width * scale))),
-          std::max(1, int(std::lround(height * scale)))};
-}
 
 bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image,
                  std::string& why) {
@@ -445,67 +287,6 @@ bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image
   image = fitted.width == pixels.width && fitted.height == pixels.height ? RgbaOf(upright.get())
                                                                          : Fit(pixels, *fit);
   return true;
-}
-
-Rgba FitImage(const Rgba& image, Box box) {
-  const Box size = FittedSize(image.width, image.height, box);
-  if (size.width == image.width && size.height == image.height) return image;
-  return Fit({image.bytes.data(), image.width, image.height, image.width * 4, 4}, box);
-}
-
-std::vector<std::uint8_t> ScreenColours(const Rgba& image, bool dither) {
-  const std::size_t width = image.width;
-  std::vector<std::uint8_t> colours(width * image.height);
-  // The error carried to this row and the next, in linear light, with a
-  // column of room on either side.
-  std::vector<Linear> here(width + 2), next(width + 2);
-  for (int y = 0; y < image.height; ++y) {
-    std::fill(next.begin(), next.end(), Linear{});
-    // Serpentine: every other row right to left, so that no error runs
-    // always the same way.
-    const bool backwards = dither && y % 2 == 1;
-    const int ahead = backwards ? -1 : 1;
-    for (std::size_t i = 0; i < width; ++i) {
-      const std::size_t x = backwards ? width - 1 - i : i;
-      const std::uint8_t* p = &image.bytes[(y * width + x) * 4];
-      const double alpha = p[3] / 255.0;
-      const Linear pixel = {LinearOf(p[0]) * alpha, LinearOf(p[1]) * alpha, LinearOf(p[2]) * alpha};
-      const Lab lab = OkLab(pixel);
-      const bool neutral = std::hypot(lab.a, lab.b) < kNeutralChroma;
-      Linear wanted = pixel;
-      for (int c = 0; c < 3; ++c) wanted[c] += here[x + 1][c];
-      const int colour = dither ? NearestInLight(wanted, neutral) : Nearest(wanted, neutral);
-      colours[y * width + x] = static_cast<std::uint8_t>(colour);
-      if (!dither) continue;
-      Linear error{};
-      const Linear& chosen = Screen()[colour].linear;
-      if (neutral) {
-        // A grey carries only its lightness: no hue creeps into it or out of it.
-        const double lightness = Luminance(wanted) - Luminance(chosen);
-        error = {lightness, lightness, lightness};
-      } else {
-        for (int c = 0; c < 3; ++c) error[c] = wanted[c] - chosen[c];
-      }
-      for (double& e : error) e = std::clamp(e, -kMaxCarriedError, kMaxCarriedError);
-      const std::size_t forward = x + 1 + ahead, back = x + 1 - ahead;
-      for (int c = 0; c < 3; ++c) {
-        here[forward][c] += error[c] * 7 / 16;
-        next[back][c] += error[c] * 3 / 16;
-        next[x + 1][c] += error[c] * 5 / 16;
-        next[forward][c] += error[c] * 1 / 16;
-      }
-    }
-    std::swap(here, next);
-  }
-  return colours;
-}
-
-std::vector<std::uint8_t> EncodeRows(std::span<const std::uint8_t> colours, int width, int height) {
-  std::vector<std::uint8_t> file;
-  for (int y = height - 1; y >= 0; --y) {
-    formats::rle::AppendRow(file, colours.subspan(std::size_t(y) * width, width));
-  }
-  return file;
 }
 
 }  // namespace tools
