@@ -198,7 +198,7 @@ class ScreenWatcher {
 
   struct Change {
     double seconds;  // between the poll before and the poll that saw it
-    host::Screen screen;
+    host::ScreenPixels screen;
   };
   std::vector<Change> Changes() const {
     // Colour numbers from the window's colours; other colours as 255.
@@ -250,8 +250,8 @@ class ScreenWatcher {
 };
 
 // The screen after each step of the script, as the player draws it.
-std::vector<host::Screen> ScreensAfterEachStep() {
-  std::vector<host::Screen> screens;
+std::vector<host::ScreenPixels> ScreensAfterEachStep() {
+  std::vector<host::ScreenPixels> screens;
   host::ScriptedHost scripted;
   dos::RunProgram(scripted, "KOLOBROD", {"KOLOBROD"}, [&] {
     int driver = 0, mode = 0;
@@ -306,14 +306,14 @@ struct Result {
 
 // Each step's picture against its tone changes, into `result`.
 void Analyse(const std::vector<ScreenWatcher::Change>& changes, const Recorder& recorder,
-             const std::vector<host::Screen>& expected, bool with_sound, Result& result) {
+             const std::vector<host::ScreenPixels>& expected, bool with_sound, Result& result) {
   // When each step's picture appeared: the first screen equal to the one
   // the player has after that step (steps without waits are seen together
   // with the next one that has).
   std::vector<double> appeared(player::kScript.size(), NAN);
   // A step that leaves the screen as the one before it left it shows nothing new.
   std::size_t from = 0;
-  const host::Screen* before = nullptr;
+  const host::ScreenPixels* before = nullptr;
   for (std::size_t step = 0; step < player::kScript.size(); ++step) {
     if (player::kScript[step].then[0].what == player::Then::Nothing) continue;
     const bool unchanged = before != nullptr && *before == expected[step];
@@ -397,7 +397,7 @@ void Analyse(const std::vector<ScreenWatcher::Change>& changes, const Recorder& 
 }
 
 Result Run(const std::string& latency, const kit::SoundServer& server,
-           const std::vector<host::Screen>& expected) {
+           const std::vector<host::ScreenPixels>& expected) {
   Result result;
   const bool with_sound = latency != "none";
   Recorder recorder(server.address());
@@ -441,7 +441,7 @@ Result Run(const std::string& latency, const kit::SoundServer& server,
 // The show in the page: bench/page_show.mjs opens it in a real Chromium
 // window on this display, with this sound server, and says where the
 // program's screen will be; the screen there is polled from the start.
-Result RunPage(const kit::SoundServer& server, const std::vector<host::Screen>& expected,
+Result RunPage(const kit::SoundServer& server, const std::vector<host::ScreenPixels>& expected,
                const std::string& site) {
   Result result;
   kit::Options options = Command({std::string(SOURCE_DIR) + "/bench/page_show.mjs", site},
@@ -505,7 +505,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (chdir(BIN_DIR) != 0) return 1;
-  const std::vector<host::Screen> expected = ScreensAfterEachStep();
+  const std::vector<host::ScreenPixels> expected = ScreensAfterEachStep();
   const bool list = std::getenv("AV_SYNC_LIST") != nullptr;
   int failures = 0;
   std::printf("KOLOBROD: each tone change heard minus its step's picture seen (ms)\n");

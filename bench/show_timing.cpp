@@ -72,7 +72,7 @@ class WatchingHost final : public host::Host {
   bool OpenScreen(std::string_view title, const host::Palette& palette) override {
     return real_.OpenScreen(title, palette);
   }
-  void ShowScreen(const host::Screen& screen, const host::Area& changed) override {
+  void ShowScreen(const host::ScreenPixels& screen, const host::Area& changed) override {
     const std::int64_t start = real_.Now();
     real_.ShowScreen(screen, changed);
     if (InShow()) showing_ += real_.Now() - start;

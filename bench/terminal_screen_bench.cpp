@@ -74,7 +74,7 @@ void Show(const Terminal& terminal, const std::filesystem::path& folder) {
 void SixelsSideBySide() {
   const auto sample = kit::ReadFile(std::string(BIN_DIR) + "/SAMPLE.BMN");
   const tools::Pixels pixels = tools::ScreenOf(sample);
-  host::Screen screen{};
+  host::ScreenPixels screen{};
   std::copy(pixels.colours.begin(), pixels.colours.end(), screen.begin());
   const auto& palette = formats::palette::kStandardPalette;
   auto start = Clock::now();

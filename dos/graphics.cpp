@@ -212,7 +212,7 @@ void CloseGraphics() {
   state.open = false;
 }
 
-const host::Screen& ScreenPixels() {
+const host::ScreenPixels& ScreenPixels() {
   return State().screen;
 }
 

@@ -28,6 +28,6 @@ int ScreenMaxY();
 void CloseGraphics();
 
 // The drawn screen, for tests and benchmarks.
-const host::Screen& ScreenPixels();
+const host::ScreenPixels& ScreenPixels();
 
 }  // namespace dos::gfx

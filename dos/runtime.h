@@ -23,7 +23,7 @@ struct GraphicsState {
   bool dirty = false;             // drawn since last shown
   host::Area changed{};           // where, when dirty
   bool dirty_since_poll = false;  // drawn since the last KeyWaiting
-  host::Screen screen{};
+  host::ScreenPixels screen{};
   int colour = 15;
   int x = 0, y = 0;
   int status = 0;

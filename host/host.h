@@ -21,8 +21,9 @@ namespace host {
 inline constexpr int kScreenWidth = formats::screen::kWidth;
 inline constexpr int kScreenHeight = formats::screen::kHeight;
 
-// One colour number (0..15) per pixel, row by row from the top.
-using Screen = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
+// The graphics screen's pixels: one colour number (0..15) each, row by row
+// from the top. (Not Xlib's Screen, which the window's code also sees.)
+using ScreenPixels = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
 
 using formats::palette::Palette;
 using formats::palette::Rgb;
@@ -105,7 +106,7 @@ class Host {
   // show it.
   virtual bool OpenScreen(std::string_view title, const Palette& palette) = 0;
   // Shows the screen; only `changed` differs from what was shown before.
-  virtual void ShowScreen(const Screen& screen, const Area& changed) = 0;
+  virtual void ShowScreen(const ScreenPixels& screen, const Area& changed) = 0;
   virtual void CloseScreen() = 0;
 };
 

@@ -42,7 +42,7 @@ class ScreenOutput {
 
   // Shows what the program showed together with the sound marked `mark`:
   // when that sound is heard.
-  void Show(const Screen& screen, const Area& changed, std::int64_t mark, std::int64_t now) {
+  void Show(const ScreenPixels& screen, const Area& changed, std::int64_t mark, std::int64_t now) {
     if (!IsOpen()) return;
     later_.Push(mark, screen, changed);
     ShowDue(now);
@@ -71,9 +71,9 @@ class ScreenOutput {
  protected:
   // Puts `changed` of `shown` (the whole screen as it is to be seen) on
   // the display.
-  virtual void Present(const Screen& shown, const Area& changed) = 0;
+  virtual void Present(const ScreenPixels& shown, const Area& changed) = 0;
   // The screen as shown so far, and forgetting what waits (when closed).
-  const Screen& shown() const { return shown_; }
+  const ScreenPixels& shown() const { return shown_; }
   void Forget() {
     later_ = ScreenQueue();
     shown_.fill(0);
@@ -82,7 +82,7 @@ class ScreenOutput {
  private:
   std::function<std::int64_t(std::int64_t)> heard_at_;
   ScreenQueue later_;
-  Screen shown_{};
+  ScreenPixels shown_{};
 };
 
 }  // namespace host

@@ -19,7 +19,7 @@ class ScreenQueue {
   std::int64_t oldest_mark() const { return pending_.front().mark; }
 
   // Keeps `changed` of `screen` as it is now.
-  void Push(std::int64_t mark, const Screen& screen, const Area& changed) {
+  void Push(std::int64_t mark, const ScreenPixels& screen, const Area& changed) {
     Pending pending{mark, changed, {}};
     pending.pixels.reserve(static_cast<std::size_t>(changed.right - changed.left + 1) *
                            (changed.bottom - changed.top + 1));
@@ -31,7 +31,7 @@ class ScreenQueue {
   }
 
   // Copies the oldest screen's area into `target` and gives that area.
-  Area PopInto(Screen& target) {
+  Area PopInto(ScreenPixels& target) {
     Pending& oldest = pending_.front();
     const Area area = oldest.changed;
     const int width = area.right - area.left + 1;

@@ -105,7 +105,7 @@ TEST(Show, TimelineAsTheTablesGiveIt) {
 
   const auto offsets = kit::cartoon::Offsets();
   const auto& record = host.screen_record();
-  host::Screen expected{};
+  host::ScreenPixels expected{};
   std::vector<host::ScriptedHost::ToneChange> tones;
   std::int64_t t = 0;
   int step_number = 0;
@@ -114,7 +114,7 @@ TEST(Show, TimelineAsTheTablesGiveIt) {
     kit::cartoon::Draw(expected, step.frame, offsets[step.frame], step.x, step.y);
     if (step.then.empty()) continue;  // seen with the next step that waits or sounds
     // The screen on display at this moment: the last one shown by then.
-    const host::Screen* shown = nullptr;
+    const host::ScreenPixels* shown = nullptr;
     for (const auto& screen : record) {
       if (screen.micros - start <= t) shown = &screen.screen;
     }
@@ -146,7 +146,7 @@ TEST(FrameCatalogue, Frame60DrawsItsBlackLineFirst) {
     dos::gfx::SetPenColor(15);
     dos::gfx::DrawLine(600, 82, 620, 82);
     player::ShowFrame(60, 0, 0);
-    const host::Screen& screen = dos::gfx::ScreenPixels();
+    const host::ScreenPixels& screen = dos::gfx::ScreenPixels();
     for (int x = 600; x <= 620; ++x) {
       const bool black = x >= kit::cartoon::kBlackLineLeft && x <= kit::cartoon::kBlackLineRight;
       EXPECT_EQ(screen[82 * 640 + x], black ? 0 : 15) << x;

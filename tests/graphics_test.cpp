@@ -11,7 +11,7 @@ namespace {
 using kit::RunScripted;
 using kit::TempFolder;
 
-host::Screen drawn;  // the screen as the last program left it
+host::ScreenPixels drawn;  // the screen as the last program left it
 
 int Pixel(int x, int y) {
   return drawn[y * host::kScreenWidth + x];

@@ -215,22 +215,22 @@ TEST(ShowFrame, Frame58RepaintsTheLowest54RowsOfFrame54) {
     int driver = 0, mode = 0;
     dos::gfx::InitGraph(driver, mode, "");
     player::ShowFrame(54, 0, 0);
-    const host::Screen after54 = dos::gfx::ScreenPixels();
+    const host::ScreenPixels after54 = dos::gfx::ScreenPixels();
     player::ShowFrame(59, 0, 0);
     player::ShowFrame(58, 0, 0);
-    const host::Screen& after58 = dos::gfx::ScreenPixels();
+    const host::ScreenPixels& after58 = dos::gfx::ScreenPixels();
     for (int y = 96; y < 150; ++y)
       for (int x = 527; x < 640; ++x)
         ASSERT_EQ(after58[y * 640 + x], after54[y * 640 + x]) << x << "," << y;
     // Above line 96 frame 59 stays.
     player::ShowFrame(59, 0, 0);
-    const host::Screen after59 = dos::gfx::ScreenPixels();
+    const host::ScreenPixels after59 = dos::gfx::ScreenPixels();
     player::ShowFrame(58, 0, 0);
     for (int y = 0; y < 96; ++y)
       for (int x = 527; x < 640; ++x)
         ASSERT_EQ(dos::gfx::ScreenPixels()[y * 640 + x], after59[y * 640 + x]);
     // Numbers without an entry draw nothing.
-    const host::Screen before = dos::gfx::ScreenPixels();
+    const host::ScreenPixels before = dos::gfx::ScreenPixels();
     for (int frame : {0, 14, 22, 57, 65, 76, -3}) player::ShowFrame(frame, 100, 100);
     EXPECT_EQ(dos::gfx::ScreenPixels(), before);
   });

@@ -180,7 +180,7 @@ TEST(TerminalScreen, KittyGetsThePicturePixelForPixelAndNoKeyIsLost) {
   ASSERT_TRUE(shown.has_value());
   ASSERT_EQ(shown->width, 1280);
   ASSERT_EQ(shown->height, 960);
-  const host::Screen expected = kit::PictureScreen();
+  const host::ScreenPixels expected = kit::PictureScreen();
   int wrong = 0;
   for (int y = 0; y < shown->height; ++y) {
     for (int x = 0; x < shown->width; ++x) {
@@ -342,7 +342,7 @@ TEST(TerminalScreen, CellsInTmuxHoldThePictureAtThatSize) {
   // 100 x 40 cells of about 1 x 2: the screen fills 100 x 38 of them, from row 1.
   const auto halves = PaneHalves(capture, 100);
   ASSERT_GE(halves.size(), 2u * 39);
-  const host::Screen screen = kit::PictureScreen();
+  const host::ScreenPixels screen = kit::PictureScreen();
   const double cell_width = 640.0 / 100, half_height = 480.0 / 76;
   double off_total = 0, best_total = 0;
   int plain = 0, plain_wrong = 0;  // half cells of one colour, and those not given their best

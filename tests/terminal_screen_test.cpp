@@ -151,8 +151,8 @@ std::uint32_t Rgb(int colour) {
 }
 
 // Pixels of `picture` that are not `screen` at `scale`.
-int WrongPixels(const kit::Picture& picture, const host::Screen& screen, int scale, int left = 0,
-                int top = 0) {
+int WrongPixels(const kit::Picture& picture, const host::ScreenPixels& screen, int scale,
+                int left = 0, int top = 0) {
   int wrong = 0;
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
@@ -163,7 +163,7 @@ int WrongPixels(const kit::Picture& picture, const host::Screen& screen, int sca
   return wrong;
 }
 
-host::Screen WithSquare(host::Screen screen, int left, int top, int side, int colour) {
+host::ScreenPixels WithSquare(host::ScreenPixels screen, int left, int top, int side, int colour) {
   for (int y = top; y < top + side; ++y) {
     for (int x = left; x < left + side; ++x)
       screen[y * kScreenWidth + x] = static_cast<std::uint8_t>(colour);
@@ -179,7 +179,7 @@ TEST(TerminalScreen, KittyGetsThePictureThenOnlyTheChangedRectangle) {
   ASSERT_TRUE(screen.Open(formats::palette::kStandardPalette));
   EXPECT_EQ(screen.kind(), Kind::kKitty);
   EXPECT_EQ(terminal.leave, LeaveSequence(Kind::kKitty));
-  const host::Screen first = kit::PictureScreen();
+  const host::ScreenPixels first = kit::PictureScreen();
   screen.Show(first, host::kWholeScreen, 0, 0);
   const auto shown = kit::KittyShows(terminal.sent);
   ASSERT_TRUE(shown.has_value());
@@ -193,7 +193,7 @@ TEST(TerminalScreen, KittyGetsThePictureThenOnlyTheChangedRectangle) {
   EXPECT_EQ(shown->y_offset, 0);
 
   const std::size_t before = terminal.sent.size();
-  const host::Screen second = WithSquare(first, 300, 200, 30, 12);
+  const host::ScreenPixels second = WithSquare(first, 300, 200, 30, 12);
   screen.Show(second, {300, 200, 329, 229}, 0, 0);
   const std::string update = terminal.sent.substr(before);
   EXPECT_NE(update.find("a=f,r=1,i=1"), std::string::npos);
@@ -224,9 +224,9 @@ TEST(TerminalScreen, SixelsOfTheChangedCellsColourForColour) {
   TerminalScreen screen(AtOnce, terminal);
   ASSERT_TRUE(screen.Open(formats::palette::kStandardPalette));
   ASSERT_EQ(screen.kind(), Kind::kSixel);
-  const host::Screen first = kit::PictureScreen();
+  const host::ScreenPixels first = kit::PictureScreen();
   screen.Show(first, host::kWholeScreen, 0, 0);
-  const host::Screen second = WithSquare(first, 301, 200, 30, 12);
+  const host::ScreenPixels second = WithSquare(first, 301, 200, 30, 12);
   screen.Show(second, {301, 200, 330, 229}, 0, 0);
   const auto pictures = kit::SixelPictures(terminal.sent);
   ASSERT_EQ(pictures.size(), 2u);
@@ -235,7 +235,7 @@ TEST(TerminalScreen, SixelsOfTheChangedCellsColourForColour) {
   EXPECT_EQ(pictures[0].row, 2);  // the layout's cell (1, 1), counted from 1
   EXPECT_EQ(pictures[0].column, 2);
   // The sixels' colours are percentages: each comes back within a step.
-  const auto near = [](const kit::Picture& picture, const host::Screen& expected, int left,
+  const auto near = [](const kit::Picture& picture, const host::ScreenPixels& expected, int left,
                        int top) {
     int wrong = 0;
     for (int y = 0; y < picture.height; ++y) {
@@ -269,7 +269,7 @@ TEST(TerminalScreen, CellsSendOnlyWhatChangedAndGiveTheTerminalBack) {
   TerminalScreen screen(AtOnce, terminal);
   ASSERT_TRUE(screen.Open(formats::palette::kStandardPalette));
   ASSERT_EQ(screen.kind(), Kind::kCells);
-  host::Screen black{};
+  host::ScreenPixels black{};
   screen.Show(black, host::kWholeScreen, 0, 0);
   const std::size_t whole = terminal.sent.size();
   // One cell's worth of pixels (10 x 20 of the screen) turns white.

@@ -20,7 +20,7 @@ class Viewer : public testing::Test {
   void SetUp() override { kit::WriteDriverFile(); }
 
   // Shows `file` and presses a key once it is drawn; gives the shown screen.
-  host::Screen Show(const Bytes& file) {
+  host::ScreenPixels Show(const Bytes& file) {
     WriteFile("PIC.BMN", file);
     host::ScriptedHost host;
     host.Type("x", kAfterStart);
@@ -38,12 +38,12 @@ class Viewer : public testing::Test {
   TempFolder folder_;
 };
 
-int At(const host::Screen& screen, int x, int y) {
+int At(const host::ScreenPixels& screen, int x, int y) {
   return screen[y * host::kScreenWidth + x];
 }
 
 // Colours of screen line y from column `from`, `count` pixels.
-Bytes Line(const host::Screen& screen, int y, int from = 0, int count = host::kScreenWidth) {
+Bytes Line(const host::ScreenPixels& screen, int y, int from = 0, int count = host::kScreenWidth) {
   const auto start = screen.begin() + y * host::kScreenWidth + from;
   return Bytes(start, start + count);
 }
@@ -74,7 +74,7 @@ TEST_F(Viewer, UsageTextAndToneWithoutAWord) {
 }
 
 TEST_F(Viewer, WorkedExampleRowOnTheBottomLine) {
-  const host::Screen screen = Show({0x00, 0x03, 0xFE, 0x3E, 0x21});
+  const host::ScreenPixels screen = Show({0x00, 0x03, 0xFE, 0x3E, 0x21});
   EXPECT_EQ(Line(screen, 479),
             Concat({Repeat(20, formats::rle::Yellow), Repeat(3, formats::rle::Blue),
                     Repeat(617, formats::rle::Black)}));
@@ -82,14 +82,14 @@ TEST_F(Viewer, WorkedExampleRowOnTheBottomLine) {
 }
 
 TEST_F(Viewer, EmptyFileDrawsNothingAndStillWaits) {
-  const host::Screen screen = Show({});
-  EXPECT_EQ(screen, host::Screen{});
+  const host::ScreenPixels screen = Show({});
+  EXPECT_EQ(screen, host::ScreenPixels{});
 }
 
 TEST_F(Viewer, BytesPastTheEndReadAsZero) {
   // A header promising 3 runs with one present: the rest are one-pixel black
   // runs, and every later line gets an empty row.
-  const host::Screen screen = Show({0x00, 0x03, 0xF1});
+  const host::ScreenPixels screen = Show({0x00, 0x03, 0xF1});
   EXPECT_EQ(Line(screen, 479, 0, 20),
             Concat({Repeat(16, formats::rle::Blue), Repeat(4, formats::rle::Black)}));
   for (int y = 0; y < 479; ++y) EXPECT_EQ(Line(screen, y), Repeat(640, formats::rle::Black)) << y;
@@ -100,7 +100,7 @@ TEST_F(Viewer, OnlyTheFirst480RowsAreDrawnOneColourEach) {
   for (int row = 0; row < 500; ++row) {
     file.insert(file.end(), {0x00, 0x01, static_cast<std::uint8_t>(0x00 | (row % 15 + 1))});
   }
-  const host::Screen screen = Show(file);
+  const host::ScreenPixels screen = Show(file);
   for (int row = 0; row < 480; ++row) {
     ASSERT_EQ(At(screen, 0, 479 - row), row % 15 + 1) << row;
     ASSERT_EQ(At(screen, 1, 479 - row), 0) << row;
@@ -116,7 +116,7 @@ TEST_F(Viewer, RowsSplitBetweenChunksAndClippedAtTheRightEdge) {
                   static_cast<std::uint8_t>(first_row_runs & 0xFF)};
     file.insert(file.end(), first_row_runs, formats::rle::Yellow);
     file.insert(file.end(), {0x00, 0x04, 0xF4, 0x32, 0x01, 0x7C});
-    const host::Screen screen = Show(file);
+    const host::ScreenPixels screen = Show(file);
     EXPECT_EQ(Line(screen, 479), Repeat(640, formats::rle::Yellow)) << first_row_runs;
     EXPECT_EQ(Line(screen, 478, 0, 30),
               Concat({Repeat(16, formats::rle::Red), Repeat(4, formats::rle::Green),

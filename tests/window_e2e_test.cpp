@@ -44,7 +44,7 @@ std::string FindWindow(const std::string& name = "GLYADELO") {
 // whole-number factor). With `typed_in_terminal`, the program runs in a
 // terminal, where those bytes are typed `typed_after` its window opened.
 int WrongPixels(const TempFolder& folder, const std::string& program, std::vector<std::string> args,
-                std::chrono::milliseconds shown_after, const host::Screen& expected,
+                std::chrono::milliseconds shown_after, const host::ScreenPixels& expected,
                 const std::string& typed_in_terminal = "",
                 std::chrono::milliseconds typed_after = {}, std::vector<std::string> wrapper = {}) {
   kit::Options options = kit::InFolder(folder.path(), std::move(args));
@@ -129,7 +129,7 @@ TEST_F(GlyadeloWindow, ShowsABmpConvertedByRastron1ThroughTheColourMap) {
   kit::Process rastron1("RASTRON1", options);
   ASSERT_EQ(rastron1.Wait(20s), 0);
 
-  host::Screen expected{};
+  host::ScreenPixels expected{};
   for (int row = 0; row < 400; ++row) {  // the BMP's first row is the bottom line
     for (int x = 0; x < 256; ++x) {
       expected[(479 - row) * host::kScreenWidth + x] = kit::kMap[index(x, row)];
@@ -233,7 +233,7 @@ int ScreenColourOf(std::uint32_t rgb) {
 
 // The pixels of `image` that are not `expected`, at the place and whole
 // scale where it shows it best; -1 when it is nowhere.
-int WrongPixelsWhereShown(const kit::Image& image, const host::Screen& expected) {
+int WrongPixelsWhereShown(const kit::Image& image, const host::ScreenPixels& expected) {
   for (int scale = 3; scale >= 1; --scale) {
     const int width = host::kScreenWidth * scale, height = host::kScreenHeight * scale;
     for (int top = 0; top + height <= image.height; ++top) {
@@ -269,7 +269,7 @@ struct XtermRun {
 };
 
 XtermRun RunInXterm(const TempFolder& folder, const std::string& program,
-                    std::vector<std::string> args, const host::Screen& expected,
+                    std::vector<std::string> args, const host::ScreenPixels& expected,
                     std::chrono::seconds first_look, std::chrono::seconds limit,
                     std::chrono::seconds key_after = 0s) {
   kit::Options options = kit::InFolder(folder.path(), std::move(args));

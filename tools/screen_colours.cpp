@@ -22,12 +22,13 @@ constexpr double kMaxCarriedError = 0.25;
 constexpr std::array<int, 4> kGreys = {formats::rle::Black, formats::rle::DarkGray,
                                        formats::rle::LightGray, formats::rle::White};
 
+// A screen colour in linear light and in OKLab.
 struct Entry {
   Linear linear;
   Lab lab;
 };
 
-const std::array<Entry, 16>& Screen() {
+const std::array<Entry, 16>& ScreenColoursInLight() {
   static const std::array<Entry, 16> entries = [] {
     std::array<Entry, 16> made{};
     for (int i = 0; i < 16; ++i) {
@@ -53,7 +54,7 @@ int NearestOf(const Lab& lab, std::span<const int> candidates) {
   int best = candidates[0];
   double best_distance = 1e300;
   for (const int i : candidates) {
-    const double distance = Distance(lab, Screen()[i].lab);
+    const double distance = Distance(lab, ScreenColoursInLight()[i].lab);
     if (distance < best_distance) {
       best_distance = distance;
       best = i;
@@ -80,14 +81,16 @@ int NearestInLight(const Linear& wanted, bool neutral) {
     const double y = Luminance(wanted);
     int best = kGreys[0];
     for (const int i : kGreys) {
-      if (std::abs(Screen()[i].linear[0] - y) < std::abs(Screen()[best].linear[0] - y)) best = i;
+      if (std::abs(ScreenColoursInLight()[i].linear[0] - y) <
+          std::abs(ScreenColoursInLight()[best].linear[0] - y))
+        best = i;
     }
     return best;
   }
   int best = 0;
   double best_distance = 1e300;
   for (const int i : kAll) {
-    const Linear& c = Screen()[i].linear;
+    const Linear& c = ScreenColoursInLight()[i].linear;
     const double distance = (c[0] - wanted[0]) * (c[0] - wanted[0]) +
                             (c[1] - wanted[1]) * (c[1] - wanted[1]) +
                             (c[2] - wanted[2]) * (c[2] - wanted[2]);
@@ -126,7 +129,7 @@ std::vector<std::uint8_t> ScreenColours(const Rgba& image, bool dither) {
       colours[y * width + x] = static_cast<std::uint8_t>(colour);
       if (!dither) continue;
       Linear error{};
-      const Linear& chosen = Screen()[colour].linear;
+      const Linear& chosen = ScreenColoursInLight()[colour].linear;
       if (neutral) {
         // A grey carries only its lightness: no hue creeps into it or out of it.
         const double lightness = Luminance(wanted) - Luminance(chosen);

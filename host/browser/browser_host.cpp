@@ -175,7 +175,7 @@ class BrowserHost final : public host::Host {
     page_open_screen(std::string(title).c_str(), rgb);
     return true;
   }
-  void ShowScreen(const host::Screen& screen, const host::Area& changed) override {
+  void ShowScreen(const host::ScreenPixels& screen, const host::Area& changed) override {
     page_show(screen.data(), changed.top, changed.bottom, ProgramMs());
   }
   void CloseScreen() override { page_close_screen(); }

@@ -42,9 +42,9 @@ std::string_view ScreenOfEnvironment() {
 }
 
 // The program's terminal, as the terminal screen draws on it.
-class TerminalLink final : public terminal_screen::TerminalLink {
+class ProgramTerminal final : public terminal_screen::TerminalLink {
  public:
-  explicit TerminalLink(Terminal& terminal) : terminal_(terminal) {}
+  explicit ProgramTerminal(Terminal& terminal) : terminal_(terminal) {}
   bool IsTerminal() override { return terminal_.OutputIsTerminal(); }
   bool Utf8() override { return terminal_.Utf8(); }
   bool Send(std::string_view bytes) override { return terminal_.WriteBytes(bytes); }
@@ -191,7 +191,7 @@ class NativeHost final : public Host {
     }
     return output_ != nullptr;
   }
-  void ShowScreen(const Screen& screen, const Area& changed) override {
+  void ShowScreen(const ScreenPixels& screen, const Area& changed) override {
     if (output_ == nullptr) return;
     // Without sound a kept screen is due at once.
     const std::int64_t now = Now();
@@ -242,7 +242,7 @@ class NativeHost final : public Host {
     std::string text;
   };
   Terminal terminal_;
-  TerminalLink link_{terminal_};
+  ProgramTerminal link_{terminal_};
   SdlSession sdl_session_;
   Sound sound_;
   SdlWindow window_{[this](std::int64_t mark) { return sound_.HeardAt(mark); }};

@@ -101,7 +101,7 @@ bool ScriptedHost::OpenScreen(std::string_view title, const Palette&) {
   return true;
 }
 
-void ScriptedHost::ShowScreen(const Screen& screen, const Area&) {
+void ScriptedHost::ShowScreen(const ScreenPixels& screen, const Area&) {
   shown_ = screen;
   ++screens_shown_;
   if (recording_screens_) screen_record_.push_back({now_, screen});

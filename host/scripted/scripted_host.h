@@ -44,12 +44,12 @@ class ScriptedHost final : public Host {
   // The record.
   struct ShownScreen {
     std::int64_t micros;
-    Screen screen;
+    ScreenPixels screen;
   };
   const std::vector<ShownScreen>& screen_record() const { return screen_record_; }
   const std::string& console() const { return console_; }
   const std::vector<ToneChange>& tones() const { return tones_; }
-  const Screen& shown_screen() const { return shown_; }
+  const ScreenPixels& shown_screen() const { return shown_; }
   int screens_shown() const { return screens_shown_; }
   bool display_open() const { return display_open_; }
   const std::string& display_title() const { return title_; }
@@ -72,7 +72,7 @@ class ScriptedHost final : public Host {
   TimeOfDay LocalTime() override;
   void Speaker(double hz) override;
   bool OpenScreen(std::string_view title, const Palette& palette) override;
-  void ShowScreen(const Screen& screen, const Area& changed) override;
+  void ShowScreen(const ScreenPixels& screen, const Area& changed) override;
   void CloseScreen() override;
 
  private:
@@ -95,7 +95,7 @@ class ScriptedHost final : public Host {
   std::int64_t stall_at_ = INT64_MAX, stall_length_ = 0;
   std::string console_;
   std::vector<ToneChange> tones_;
-  Screen shown_{};
+  ScreenPixels shown_{};
   bool recording_screens_ = false;
   std::vector<ShownScreen> screen_record_;
   int screens_shown_ = 0;

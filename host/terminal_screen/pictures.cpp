@@ -11,7 +11,7 @@ namespace host::terminal_screen {
 namespace {
 
 // The colour of terminal pixel (x, y) of the screen shown at `scale`.
-std::uint8_t ColourAt(const Screen& screen, int scale, int x, int y) {
+std::uint8_t ColourAt(const ScreenPixels& screen, int scale, int x, int y) {
   return screen[static_cast<std::size_t>(y / scale) * kScreenWidth + x / scale];
 }
 
@@ -57,7 +57,7 @@ constexpr std::size_t kKittyChunk = 4096;
 
 }  // namespace
 
-std::string SixelPicture(const Screen& screen, const Palette& palette, int scale,
+std::string SixelPicture(const ScreenPixels& screen, const Palette& palette, int scale,
                          const PixelRegion& region) {
   // DCS with P2 = 1 (pixels left unpainted stay as they are), then the
   // raster attributes: square pixels and the picture's size.
@@ -105,7 +105,7 @@ std::string SixelPicture(const Screen& screen, const Palette& palette, int scale
   return out;
 }
 
-std::string KittyPicture(const Screen& screen, const Palette& palette, int scale,
+std::string KittyPicture(const ScreenPixels& screen, const Palette& palette, int scale,
                          const PixelRegion& region, std::string_view keys,
                          std::string_view chunk_keys) {
   std::vector<std::uint8_t> pixels;

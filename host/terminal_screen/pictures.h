@@ -17,7 +17,7 @@ struct PixelRegion {
 
 // A sixel picture of `region` of `screen` shown at `scale`: its 16 colours
 // defined in it, every pixel painted, runs of a colour repeated.
-std::string SixelPicture(const Screen& screen, const Palette& palette, int scale,
+std::string SixelPicture(const ScreenPixels& screen, const Palette& palette, int scale,
                          const PixelRegion& region);
 
 // The kitty graphics commands that send `region` of `screen` at `scale` as
@@ -25,7 +25,7 @@ std::string SixelPicture(const Screen& screen, const Palette& palette, int scale
 // the data is split into the protocol's chunks, each after the first
 // with `chunk_keys` (kitty itself takes a frame's chunks as frame data only
 // when they say so).
-std::string KittyPicture(const Screen& screen, const Palette& palette, int scale,
+std::string KittyPicture(const ScreenPixels& screen, const Palette& palette, int scale,
                          const PixelRegion& region, std::string_view keys,
                          std::string_view chunk_keys = "");
 

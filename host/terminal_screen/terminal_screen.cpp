@@ -139,7 +139,7 @@ void TerminalScreen::DrawAll() {
   drawn_ = true;
 }
 
-void TerminalScreen::Present(const Screen& shown, const Area& changed) {
+void TerminalScreen::Present(const ScreenPixels& shown, const Area& changed) {
   if (!open_) return;
   if (!drawn_) {
     DrawAll();
@@ -186,7 +186,7 @@ void TerminalScreen::Present(const Screen& shown, const Area& changed) {
   }
 }
 
-std::string TerminalScreen::Cells(const Screen& shown, bool all) {
+std::string TerminalScreen::Cells(const ScreenPixels& shown, bool all) {
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const Rgb& colour = palette_[shown[i] & 15];

@@ -63,12 +63,12 @@ class TerminalScreen final : public ScreenOutput {
   Request Pump(std::string& keys) override;
 
  private:
-  void Present(const Screen& shown, const Area& changed) override;
+  void Present(const ScreenPixels& shown, const Area& changed) override;
   // Places the screen for the terminal's size now; false when it has none.
   bool Place();
   // Clears the terminal and draws the whole screen.
   void DrawAll();
-  std::string Cells(const Screen& shown, bool all);
+  std::string Cells(const ScreenPixels& shown, bool all);
   std::string Background() const;
 
   TerminalLink& link_;

@@ -111,7 +111,7 @@ struct SdlWindow::Shown {
   }
 
   // Shows `changed` of `shown`.
-  void Present(const Screen& shown, const Area& changed) {
+  void Present(const ScreenPixels& shown, const Area& changed) {
     for (int y = changed.top; y <= changed.bottom; ++y) {
       for (int x = changed.left; x <= changed.right; ++x) {
         const int i = y * kScreenWidth + x;
@@ -210,7 +210,7 @@ bool SdlWindow::Open(std::string_view title, const Palette& palette) {
   return true;
 }
 
-void SdlWindow::Present(const Screen& shown, const Area& changed) {
+void SdlWindow::Present(const ScreenPixels& shown, const Area& changed) {
   window_->Present(shown, changed);
 }
 

@@ -33,7 +33,7 @@ class SdlWindow final : public ScreenOutput {
   Request Pump(std::string& keys) override;
 
  private:
-  void Present(const Screen& shown, const Area& changed) override;
+  void Present(const ScreenPixels& shown, const Area& changed) override;
   struct Shown;
   std::unique_ptr<Shown> window_;
 };

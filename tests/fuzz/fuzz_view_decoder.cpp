@@ -11,9 +11,9 @@
 
 namespace {
 
-host::Screen Drawn(const std::function<void()>& draw) {
+host::ScreenPixels Drawn(const std::function<void()>& draw) {
   host::ScriptedHost host;
-  host::Screen screen{};
+  host::ScreenPixels screen{};
   dos::RunProgram(host, "FUZZ", {"FUZZ"}, [&] {
     draw();
     screen = dos::gfx::ScreenPixels();
@@ -24,7 +24,7 @@ host::Screen Drawn(const std::function<void()>& draw) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const host::Screen fast = Drawn([&] {
+  const host::ScreenPixels fast = Drawn([&] {
     std::size_t offset = 0;
     viewer::DrawImage(size, [&](std::span<std::uint8_t> chunk) {
       if (offset + chunk.size() > size) __builtin_trap();  // never asks past the end
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       offset += chunk.size();
     });
   });
-  const host::Screen plain = Drawn([&] {
+  const host::ScreenPixels plain = Drawn([&] {
     std::size_t offset = 0;
     const auto take = [&] { return offset < size ? data[offset++] : (++offset, 0); };
     for (int y = dos::gfx::ScreenMaxY(); y >= 0; --y) {

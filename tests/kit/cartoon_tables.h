@@ -259,7 +259,7 @@ inline std::array<int, 76> Offsets() {
 // asset at `offset`, as the catalogue says: rows bottom first, each row's
 // runs from the left edge, the cut-off colour left out, frame 60's black
 // line first.
-inline void Draw(host::Screen& screen, int frame, int offset, int x, int y) {
+inline void Draw(host::ScreenPixels& screen, int frame, int offset, int x, int y) {
   const CatalogueRow& row = *Find(frame);
   if (frame == kBlackLineFrame) {
     for (int i = kBlackLineLeft; i <= kBlackLineRight; ++i) screen[kBlackLineY * 640 + i] = 0;
@@ -280,8 +280,8 @@ inline void Draw(host::Screen& screen, int frame, int offset, int x, int y) {
 }
 
 // The screen the show leaves: every step drawn in turn.
-inline host::Screen ScreenAfterTheShow() {
-  host::Screen screen{};
+inline host::ScreenPixels ScreenAfterTheShow() {
+  host::ScreenPixels screen{};
   const auto offsets = Offsets();
   for (const Step& step : Steps()) Draw(screen, step.frame, offsets[step.frame], step.x, step.y);
   return screen;

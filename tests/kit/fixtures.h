@@ -39,8 +39,8 @@ inline std::vector<std::uint8_t> PictureFile() {
 }
 
 // The screen the viewer should show for it: bottom line on screen line 479.
-inline host::Screen PictureScreen() {
-  host::Screen screen{};
+inline host::ScreenPixels PictureScreen() {
+  host::ScreenPixels screen{};
   const int top = host::kScreenHeight - kPictureHeight;
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
