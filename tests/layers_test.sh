@@ -31,14 +31,21 @@ web                 dos/ host/browser/ programs/
 TABLE
 )
 
-failures=0
-while read -r folder allowed; do
-  # The files of this folder itself, not of a deeper folder with a row of its own.
-  deeper=$(awk -v f="$folder/" '$1 != substr(f, 1, length(f) - 1) && index($1 "/", f) == 1 { print $1 }' <<<"$rules")
+# The C++ files of FOLDER itself, not of a deeper folder with a row of its
+# own in TABLE.
+files_of() {
+  local folder=$1 table=$2 deeper file d skip
+  deeper=$(awk -v f="$folder/" '$1 != substr(f, 1, length(f) - 1) && index($1 "/", f) == 1 { print $1 }' <<<"$table")
   while IFS= read -r file; do
     skip=0
     for d in $deeper; do [[ $file == "$d"/* ]] && skip=1; done
-    [ $skip -eq 1 ] && continue
+    [ $skip -eq 0 ] && echo "$file"
+  done < <(find "$folder" -maxdepth 3 \( -name '*.cpp' -o -name '*.h' \) -not -path '*/node_modules/*' | sort)
+}
+
+failures=0
+while read -r folder allowed; do
+  while IFS= read -r file; do
     while IFS= read -r included; do
       ok=0
       for prefix in $allowed; do [[ $included == "$prefix"* ]] && ok=1; done
@@ -47,7 +54,7 @@ while read -r folder allowed; do
         failures=$((failures + 1))
       fi
     done < <(grep -hoE '^#include "[^"]+"' "$file" | sed -E 's/#include "(.*)"/\1/')
-  done < <(find "$folder" -maxdepth 3 -name '*.cpp' -o -name '*.h' | sort)
+  done < <(files_of "$folder" "$rules")
 done <<<"$rules"
 
 # An include with no folder reaches nowhere the reader can see.
@@ -83,11 +90,7 @@ bench               bench
 TABLE
 )
 while read -r folder own; do
-  deeper=$(awk -v f="$folder/" '$1 != substr(f, 1, length(f) - 1) && index($1 "/", f) == 1 { print $1 }' <<<"$namespaces")
   while IFS= read -r file; do
-    skip=0
-    for d in $deeper; do [[ $file == "$d"/* ]] && skip=1; done
-    [ $skip -eq 1 ] && continue
     # The namespaces opened outside any other: each must be the folder's own.
     while IFS= read -r opened; do
       echo "$file opens namespace $opened, not $folder's ${own/#-/(none)}"
@@ -101,7 +104,7 @@ while read -r folder own; do
       }
       /^namespace *\{/ { depth++; next }
       /^\}  \/\/ namespace/ { depth-- }' "$file")
-  done < <(find "$folder" -maxdepth 3 \( -name '*.cpp' -o -name '*.h' \) -not -path '*/node_modules/*' | sort)
+  done < <(files_of "$folder" "$namespaces")
 done <<<"$namespaces"
 
 [ $failures -eq 0 ] && echo "every include points down its layers, and every folder keeps to its namespace"
