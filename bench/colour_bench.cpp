@@ -1,11 +1,16 @@
 // How well img2bmn's colours hold, region by region, beside ImageMagick's
 // Floyd-Steinberg remap to the same 16 colours: pictures made by ImageMagick
-// (a grey photograph, a colour one, gradients, a logo), each mapped both
-// ways; for every 16 x 16 region the mean colour of the result against the
-// picture's, as a distance in OKLab (x 100: 1 is about a just noticeable
-// difference). Also how many pixels of a grey picture came out in a hue.
+// (a grey photograph, a colour one, gradients, a logo, saturated and light
+// colours), and any picture files given, fitted to 640 x 480, each mapped
+// both ways. For every 16 x 16 region the mean colour of the result
+// against the picture's, as a distance in OKLab (x 100: 1 is about a just
+// noticeable difference); the worst column streak (a column's mean
+// lightness over 64 rows standing out from its neighbours, in linear
+// light, beyond the picture's own); how many pixels of a grey picture came
+// out in a hue.
 //
-//   colour_bench [FOLDER]   (the pictures are made there, a temporary folder by default)
+//   colour_bench [--folder FOLDER] [PICTURE...]
+//       (the pictures are made in FOLDER, a temporary folder by default)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +39,16 @@ constexpr Picture kPictures[] = {
     {"grey ramp 0 to 255", "-size 640x480 gradient:black-white -rotate 90 -resize 640x480!", true},
     {"colour photograph", "-size 640x480 -seed 3 plasma:fractal -blur 0x2", false},
     {"sky to sand gradient", "-size 640x480 'gradient:#3070d0-#e8d090'", false},
+    {"flat orange disc",
+     "-size 640x480 xc:'#f4f0e8' -fill 'rgb(235,120,30)' -draw 'circle 320,240 320,60'", false},
+    {"blue to orange gradient",
+     "-size 640x480 'gradient:#2040c0-#f08020' -rotate 90 -resize 640x480!", false},
+    {"light wall",
+     "-size 640x480 -seed 11 plasma:fractal -blur 0x8 -colorspace Gray -level -400%,100% -fill "
+     "'#f0e8e0' -tint 30",
+     false},
+    {"light wallpaper", "-size 640x480 -seed 5 plasma:fractal -blur 0x3 -fill white -colorize 75%",
+     false},
     {"logo: white ring, red rocket",
      "-size 640x480 'xc:#1a2b6c' -fill none -stroke white -strokewidth 30 -draw 'circle "
      "320,240 320,70' -stroke none -fill '#d83020' -draw 'polygon 300,330 340,330 320,130' "
@@ -73,7 +88,15 @@ int Run(const std::string& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "colour-bench";
+  fs::path folder = fs::temp_directory_path() / "colour-bench";
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--folder" && i + 1 < argc) {
+      folder = argv[++i];
+    } else {
+      files.push_back(argv[i]);
+    }
+  }
   fs::create_directories(folder);
   // The 16 screen colours, for ImageMagick's remap.
   std::string palette = "convert -size 16x1 xc:black";
@@ -88,13 +111,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ImageMagick's convert is needed (apt-get install imagemagick)\n");
     return 1;
   }
-  std::printf("%-30s %21s %21s %12s\n", "", "img2bmn --dither", "ImageMagick -remap",
+  struct Source {
+    std::string name, convert;
+    bool grey;
+  };
+  std::vector<Source> sources;
+  for (const Picture& picture : kPictures)
+    sources.push_back({picture.name, picture.convert, picture.grey});
+  for (const std::string& file : files) {
+    sources.push_back(
+        {fs::path(file).filename().string(), "'" + file + "' -resize 640x480", false});
+  }
+  std::printf("%-26s %25s %25s %11s\n", "", "img2bmn --dither", "ImageMagick -remap",
               "hued pixels");
-  std::printf("%-30s %10s %10s %10s %10s %6s %6s\n", "picture", "mean", "worst", "mean", "worst",
-              "ours", "IM");
-  for (const Picture& picture : kPictures) {
+  std::printf("%-26s %8s %8s %8s %8s %8s %8s %5s %5s\n", "picture", "mean", "worst", "streak",
+              "mean", "worst", "streak", "ours", "IM");
+  for (const Source& picture : sources) {
     const fs::path source = folder / "source.png", theirs = folder / "theirs.png";
-    Run("convert " + std::string(picture.convert) + " -depth 8 PNG24:" + source.string());
+    Run("convert " + picture.convert + " -depth 8 PNG24:" + source.string());
     Run("convert " + source.string() + " -dither FloydSteinberg -remap " +
         (folder / "screen.png").string() + " PNG24:" + theirs.string());
     const tools::Rgba wanted = Load(source);
@@ -108,13 +142,21 @@ int main(int argc, char** argv) {
     }
     const tools::Rgba im = Load(theirs);
     const kit::Regions a = Compare(wanted, ours), b = Compare(wanted, im);
+    const double streak =
+        kit::WorstColumnStreak(wanted.bytes.data(), ours.bytes.data(), wanted.width, wanted.height);
+    const double streak_im =
+        kit::WorstColumnStreak(wanted.bytes.data(), im.bytes.data(), wanted.width, wanted.height);
     char hued[32] = "", hued_im[32] = "";
     if (picture.grey) {
       std::snprintf(hued, sizeof hued, "%d", Hued(ours));
       std::snprintf(hued_im, sizeof hued_im, "%d", Hued(im));
     }
-    std::printf("%-30s %10.2f %10.2f %10.2f %10.2f %6s %6s\n", picture.name, a.mean, a.worst,
-                b.mean, b.worst, hued, hued_im);
+    if (std::getenv("COLOUR_BENCH_WHERE") != nullptr) {
+      std::printf("  worst region at %d,%d (ImageMagick's at %d,%d)\n", a.worst_left, a.worst_top,
+                  b.worst_left, b.worst_top);
+    }
+    std::printf("%-26s %8.2f %8.2f %8.3f %8.2f %8.2f %8.3f %5s %5s\n", picture.name.c_str(), a.mean,
+                a.worst, streak, b.mean, b.worst, streak_im, hued, hued_im);
   }
   return 0;
 }

@@ -328,7 +328,8 @@ tools::Rgba InScreenColours(const tools::Rgba& image, const std::vector<std::uin
 // A grey is one of the four greys, plain or dithered, whatever its level
 // (125 to 131 among them, which lie nearer cyan than any grey); dithering
 // keeps every region's colour at least as well as ImageMagick's remap to
-// the same colours does, with no region far off.
+// the same colours does, with no region far off, saturated colours the 16
+// cannot make and light areas included.
 TEST(Import, GreysStayGreyAndDitheredRegionsKeepTheirColour) {
   tools::Rgba ramp{256, 64, {}};
   for (int y = 0; y < 64; ++y) {
@@ -358,16 +359,58 @@ TEST(Import, GreysStayGreyAndDitheredRegionsKeepTheirColour) {
         "-size 320x240 'gradient:#3070d0-#e8d090'",
         "-size 320x240 -seed 7 plasma:fractal -blur 0x3 -colorspace Gray",
         "-size 320x240 'xc:#1a2b6c' -fill none -stroke white -strokewidth 16 -draw 'circle "
-        "160,120 160,30' -stroke none -fill '#d83020' -draw 'polygon 150,170 170,170 160,60'"}) {
+        "160,120 160,30' -stroke none -fill '#d83020' -draw 'polygon 150,170 170,170 160,60'",
+        "-size 320x240 xc:'#f4f0e8' -fill 'rgb(235,120,30)' -draw 'circle 160,120 160,20'",
+        "-size 320x240 'gradient:#2040c0-#f08020' -rotate 90 -resize 320x240!",
+        "-size 320x240 -seed 11 plasma:fractal -blur 0x8 -colorspace Gray -level -400%,100% "
+        "-fill '#f0e8e0' -tint 30",
+        "-size 320x240 -seed 5 plasma:fractal -blur 0x3 -fill white -colorize 75%"}) {
     SCOPED_TRACE(picture);
     ASSERT_EQ(Convert(std::string(picture) + " -depth 8 PNG24:source.png"), 0);
     ASSERT_EQ(Convert("source.png -dither FloydSteinberg -remap screen.png PNG24:theirs.png"), 0);
     const tools::Rgba source = Decode(ReadFile("source.png"));
-    const double ours =
-        WorstRegion(source, InScreenColours(source, tools::ScreenColours(source, true)));
-    const double theirs = WorstRegion(source, Decode(ReadFile("theirs.png")));
-    EXPECT_LE(ours, theirs);
-    EXPECT_LT(ours, 15);
+    const tools::Rgba ours = InScreenColours(source, tools::ScreenColours(source, true));
+    const tools::Rgba theirs = Decode(ReadFile("theirs.png"));
+    EXPECT_LE(WorstRegion(source, ours), WorstRegion(source, theirs));
+    EXPECT_LT(WorstRegion(source, ours), 15);
+  }
+}
+
+// A flat colour the 16 cannot mix (too saturated) comes out as the mix of
+// its lightness and hue that they can make: the dots' mean, in linear
+// light, keeps both within a just noticeable difference.
+TEST(Import, AColourOutOfReachKeepsItsLightnessAndHue) {
+  for (const formats::palette::Rgb& flat :
+       {formats::palette::Rgb{235, 120, 30}, formats::palette::Rgb{30, 200, 255},
+        formats::palette::Rgb{150, 0, 255}, formats::palette::Rgb{250, 230, 20}}) {
+    SCOPED_TRACE(std::to_string(flat.red) + "," + std::to_string(flat.green) + "," +
+                 std::to_string(flat.blue));
+    tools::Rgba image{96, 96, {}};
+    for (int i = 0; i < 96 * 96; ++i) {
+      image.bytes.insert(image.bytes.end(), {flat.red, flat.green, flat.blue, 255});
+    }
+    const std::vector<std::uint8_t> colours = tools::ScreenColours(image, true);
+    std::array<double, 3> mean{};
+    int count = 0;
+    for (int y = 16; y < 80; ++y) {
+      for (int x = 16; x < 80; ++x) {
+        const formats::palette::Rgb& c = formats::palette::kStandardPalette[colours[y * 96 + x]];
+        mean[0] += kit::LinearLight(c.red);
+        mean[1] += kit::LinearLight(c.green);
+        mean[2] += kit::LinearLight(c.blue);
+        ++count;
+      }
+    }
+    for (double& m : mean) m /= count;
+    const kit::Lab got = kit::OkLab(mean),
+                   wanted = kit::OkLabOfSrgb(flat.red, flat.green, flat.blue);
+    const double chroma = std::hypot(got.a, got.b), wanted_chroma = std::hypot(wanted.a, wanted.b);
+    const double hue_apart =
+        std::remainder(std::atan2(got.b, got.a) - std::atan2(wanted.b, wanted.a), 2 * M_PI);
+    EXPECT_NEAR(got.l, wanted.l, 0.01);
+    // The hue's difference as a distance in OKLab, as far apart as it puts the two colours.
+    EXPECT_LT(std::abs(2 * std::sqrt(chroma * wanted_chroma) * std::sin(hue_apart / 2)), 0.01);
+    EXPECT_GT(chroma, 0.5 * wanted_chroma);  // kept as colour, not washed out
   }
 }
 

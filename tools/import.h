@@ -43,11 +43,14 @@ Rgba FitImage(const Rgba& image, Box box);
 
 // The screen colour of each pixel, a transparent one taken over black, the
 // screen's background: the nearest to the eye (in OKLab), a neutral pixel
-// always one of the four greys. With `dither`, each pixel's error (in linear
-// light, at most a quarter of full light each way) is carried to its
-// neighbours, Floyd-Steinberg in serpentine order, each pixel the colour
-// nearest in that light; in a neutral pixel only its lightness error is
-// carried. Rows from the top.
+// always one of the four greys. With `dither`, the choice and the error
+// live in linear light: a colour the 16 cannot mix is first brought within
+// their reach (its lightness and hue kept, its chroma cut), each pixel's
+// error is carried to its neighbours, Floyd-Steinberg in serpentine order,
+// each pixel the colour nearest in that light, the choice and the error's
+// shares shaken a little by a hash of the pixel's place (so that dots do
+// not line up, and the same picture gives the same colours); in a neutral
+// pixel only its lightness error is carried. Rows from the top.
 std::vector<std::uint8_t> ScreenColours(const Rgba& image, bool dither);
 
 // The row-RLE file of `colours` (width x height, rows from the top): the

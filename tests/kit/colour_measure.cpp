@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace kit {
 
@@ -45,12 +46,46 @@ Regions CompareRegions(const std::uint8_t* wanted, const std::uint8_t* got, int 
       }
       const double distance = 100 * Distance(OkLab(a), OkLab(b));
       regions.mean += distance;
-      regions.worst = std::max(regions.worst, distance);
+      if (distance > regions.worst) {
+        regions.worst = distance;
+        regions.worst_left = left;
+        regions.worst_top = top;
+      }
       ++count;
     }
   }
   if (count > 0) regions.mean /= count;
   return regions;
+}
+
+double WorstColumnStreak(const std::uint8_t* wanted, const std::uint8_t* got, int width,
+                         int height) {
+  constexpr int kBand = 64;
+  double worst = 0;
+  std::vector<double> wanted_means(width), got_means(width);
+  for (int top = 0; top + kBand <= height; top += kBand) {
+    for (int x = 0; x < width; ++x) {
+      double a = 0, b = 0;
+      for (int y = top; y < top + kBand; ++y) {
+        const std::size_t at = (std::size_t(y) * width + x) * 4;
+        const auto lightness = [](const std::uint8_t* p) {
+          return 0.2126 * LinearLight(p[0]) + 0.7152 * LinearLight(p[1]) +
+                 0.0722 * LinearLight(p[2]);
+        };
+        a += lightness(wanted + at);
+        b += lightness(got + at);
+      }
+      wanted_means[x] = a / kBand;
+      got_means[x] = b / kBand;
+    }
+    for (int x = 1; x + 1 < width; ++x) {
+      const auto departs = [x](const std::vector<double>& m) {
+        return std::abs(m[x] - (m[x - 1] + m[x + 1]) / 2);
+      };
+      worst = std::max(worst, departs(got_means) - departs(wanted_means));
+    }
+  }
+  return worst;
 }
 
 }  // namespace kit

@@ -26,7 +26,15 @@ double Distance(const Lab& one, const Lab& other);
 // difference).
 struct Regions {
   double mean = 0, worst = 0;
+  int worst_left = 0, worst_top = 0;  // where the worst region is
 };
 Regions CompareRegions(const std::uint8_t* wanted, const std::uint8_t* got, int width, int height);
+
+// Columns of dots that line up: over each band of 64 rows, how far a
+// column's mean lightness (in linear light) departs from the mean of its two
+// neighbours in `got`, less how far it does in `wanted`; the worst of them.
+// 0 where no column stands out more than the picture's own.
+double WorstColumnStreak(const std::uint8_t* wanted, const std::uint8_t* got, int width,
+                         int height);
 
 }  // namespace kit
