@@ -414,6 +414,62 @@ TEST(Import, AColourOutOfReachKeepsItsLightnessAndHue) {
   }
 }
 
+// Dots by default where a picture wants them: a photograph and a gradient
+// do, a picture in the 16 colours or in a few flat ones (edges blended)
+// does not.
+TEST(Import, APhotographIsDitheredByDefaultAndFlatArtworkIsNot) {
+  const auto picture = [](int width, int height, auto colour) {
+    tools::Rgba image{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::array<std::uint8_t, 3> c = colour(x, y);
+        image.bytes.insert(image.bytes.end(), {c[0], c[1], c[2], 255});
+      }
+    }
+    return image;
+  };
+  const auto byte = [](double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); };
+  struct Case {
+    const char* what;
+    tools::Rgba image;
+    bool dots;
+  };
+  const Case cases[] = {
+      {"the 16 colours",
+       picture(256, 400,
+               [](int x, int y) {
+                 const formats::palette::Rgb& c =
+                     formats::palette::kStandardPalette[kit::Lopsided(x, y)];
+                 return std::array<std::uint8_t, 3>{c.red, c.green, c.blue};
+               }),
+       false},
+      {"a disc on a plain ground, its edge blended",
+       picture(320, 240,
+               [&](int x, int y) {
+                 const double inside = std::clamp(80.5 - std::hypot(x - 160, y - 120), 0.0, 1.0);
+                 return std::array<std::uint8_t, 3>{byte(26 + inside * 209), byte(43 + inside * 77),
+                                                    byte(108 - inside * 78)};
+               }),
+       false},
+      {"a gradient",
+       picture(320, 240,
+               [&](int x, int) {
+                 return std::array<std::uint8_t, 3>{byte(32 + x * 0.65), byte(64 + x * 0.2),
+                                                    byte(192 - x * 0.5)};
+               }),
+       true},
+      {"a photograph's smooth light and shade",
+       picture(320, 240,
+               [&](int x, int y) {
+                 const double v = 128 + 60 * std::sin(x / 23.0) * std::cos(y / 17.0) +
+                                  30 * std::sin((x + y) / 9.0);
+                 return std::array<std::uint8_t, 3>{byte(v), byte(v * 0.9 + 10), byte(v * 0.7)};
+               }),
+       true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tools::WantsDither(c.image), c.dots) << c.what;
+}
+
 TEST(Import, RowsAreWrittenBottomFirstAsMaximalRuns) {
   const std::vector<std::uint8_t> colours = {1, 1, 1, 2, 3, 3};  // 3 x 2, rows from the top
   EXPECT_EQ(tools::EncodeRows(colours, 3, 2), (Bytes{0x00, 0x02, 0x02, 0x13, 0x00, 0x01, 0x21}));

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,16 @@ constexpr char kUsage[] =
     "\n"
     "  -o, --output=FILE   the file to write; - is standard output\n"
     "  -f, --force         replace a file under the name img2bmn chooses itself\n"
-    "  -d, --dither        spread each pixel's colour error to its neighbours, for\n"
-    "                      photographs and gradients\n"
+    "  -d, --dither        spread each pixel's colour error to its neighbours: dots\n"
+    "      --no-dither     each pixel its nearest colour, with no dots\n"
     "  -s, --size=WxH      fit into W x H pixels instead of the screen (N: N x N)\n"
     "  -k, --keep-size     keep the image's own size (at most 65535 on a side)\n"
     "      --help          this text\n"
     "      --version       the version\n"
+    "\n"
+    "A photograph or a gradient (many colours, none covering much of it) is dithered\n"
+    "unless --no-dither is given; a picture in few colours (the 16, or flat artwork) is\n"
+    "not, unless --dither is given.\n"
     "\n"
     "OUTPUT defaults to the image's name with .BMX for 256 x 400, .BMF for 384 x 120 and\n"
     ".BMN for any other size (standard output for an IMAGE of -); the name written is\n"
@@ -59,14 +64,20 @@ int main(int argc, char** argv) {
   // A file-size limit is a failed write, reported as any other.
   signal(SIGXFSZ, SIG_IGN);
   argv[0] = const_cast<char*>(kProgram);  // getopt's messages name the program so
-  enum { kHelp = 256, kVersion };
+  enum { kHelp = 256, kVersion, kNoDither };
   static const option kOptions[] = {
-      {"output", required_argument, nullptr, 'o'}, {"force", no_argument, nullptr, 'f'},
-      {"dither", no_argument, nullptr, 'd'},       {"size", required_argument, nullptr, 's'},
-      {"keep-size", no_argument, nullptr, 'k'},    {"help", no_argument, nullptr, kHelp},
-      {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
+      {"output", required_argument, nullptr, 'o'},
+      {"force", no_argument, nullptr, 'f'},
+      {"dither", no_argument, nullptr, 'd'},
+      {"no-dither", no_argument, nullptr, kNoDither},
+      {"size", required_argument, nullptr, 's'},
+      {"keep-size", no_argument, nullptr, 'k'},
+      {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion},
+      {nullptr, 0, nullptr, 0},
   };
-  bool dither = false, keep_size = false, force = false;
+  std::optional<bool> dither;  // unset: as the picture wants
+  bool keep_size = false, force = false;
   tools::Box box = tools::kScreenBox;
   std::string output;
   for (int option; (option = getopt_long(argc, argv, "o:fds:k", kOptions, nullptr)) != -1;) {
@@ -79,6 +90,9 @@ int main(int argc, char** argv) {
         break;
       case 'd':
         dither = true;
+        break;
+      case kNoDither:
+        dither = false;
         break;
       case 's':
         if (!tools::ParseSize(optarg, box.width, box.height)) {
@@ -120,7 +134,7 @@ int main(int argc, char** argv) {
   if (!tools::ReadInput(input, rules, file, why, &input_id)) return Fail(input, why);
   tools::Rgba image;
   if (!tools::DecodeImage(file, keep_size ? nullptr : &box, image, why)) return Fail(input, why);
-  const auto colours = tools::ScreenColours(image, dither);
+  const auto colours = tools::ScreenColours(image, dither.value_or(tools::WantsDither(image)));
   const auto bytes = tools::EncodeRows(colours, image.width, image.height);
   // A name img2bmn chose replaces nothing unless told: it may be the user's
   // own older picture.

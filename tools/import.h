@@ -53,6 +53,13 @@ Rgba FitImage(const Rgba& image, Box box);
 // pixel only its lightness error is carried. Rows from the top.
 std::vector<std::uint8_t> ScreenColours(const Rgba& image, bool dither);
 
+// Whether `image` wants dots: a photograph or a smooth gradient does, whose
+// colours are many and none of them covers much of it; a picture already
+// in the 16 colours, or flat artwork whose few colours cover nearly all of
+// it (antialiased edges and all), does not. Opaque pixels are counted, a
+// large picture's on a grid of about a million.
+bool WantsDither(const Rgba& image);
+
 // The row-RLE file of `colours` (width x height, rows from the top): the
 // bottom row first, each as maximal runs.
 std::vector<std::uint8_t> EncodeRows(std::span<const std::uint8_t> colours, int width, int height);

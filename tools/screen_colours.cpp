@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/palette.h"
@@ -286,6 +288,31 @@ std::vector<std::uint8_t> ScreenColours(const Rgba& image, bool dither) {
     std::swap(here, next);
   }
   return colours;
+}
+
+bool WantsDither(const Rgba& image) {
+  // Flat: this many of the most common colours cover this share of it.
+  constexpr std::size_t kFlatColours = 32;
+  constexpr double kFlatShare = 0.9;
+  const std::size_t pixels = std::size_t(image.width) * image.height;
+  const std::size_t step = std::max<std::size_t>(1, pixels / (1 << 20));
+  std::unordered_map<std::uint32_t, std::uint32_t> counts;
+  std::size_t counted = 0;
+  for (std::size_t i = 0; i < pixels; i += step) {
+    const std::uint8_t* p = &image.bytes[i * 4];
+    if (p[3] != 255) continue;
+    ++counts[std::uint32_t{p[0]} << 16 | p[1] << 8 | p[2]];
+    ++counted;
+  }
+  if (counted == 0) return false;
+  std::vector<std::uint32_t> most;
+  most.reserve(counts.size());
+  for (const auto& [colour, count] : counts) most.push_back(count);
+  const std::size_t top = std::min(kFlatColours, most.size());
+  std::partial_sort(most.begin(), most.begin() + top, most.end(), std::greater<>());
+  std::size_t covered = 0;
+  for (std::size_t i = 0; i < top; ++i) covered += most[i];
+  return covered < kFlatShare * counted;
 }
 
 std::vector<std::uint8_t> EncodeRows(std::span<const std::uint8_t> colours, int width, int height) {
