@@ -9,18 +9,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 // libjpeg's header needs the C types before it.
 #include <jpeglib.h>
 
+#include "formats/palette.h"
 #include "tests/kit/e2e_support.h"
 #include "tests/kit/hostile_images.h"
 
@@ -71,8 +74,10 @@ struct Run {
   int status;
 };
 
-Run Img2bmn(const fs::path& folder, const std::string& input) {
-  kit::Options options = kit::InFolder(folder, {"-o", "out.BMN", input});
+Run Img2bmn(const fs::path& folder, const std::string& input,
+            std::vector<std::string> options_first = {}) {
+  options_first.insert(options_first.end(), {"-f", "-o", "out.BMN", input});
+  kit::Options options = kit::InFolder(folder, options_first);
   options.pseudo_terminal = false;
   const auto start = std::chrono::steady_clock::now();
   kit::Process img2bmn("img2bmn", options);
@@ -155,6 +160,44 @@ int main() {
     const Run run = Img2bmn(folder, f.file);
     std::printf("%-44s %10.2f %10ld %8d  %ju bytes\n", f.what, run.seconds, run.peak_megabytes,
                 run.status, static_cast<std::uintmax_t>(fs::file_size(folder / f.file)));
+  }
+
+  // Kept at full size, with and without dots, beside ImageMagick's remap to
+  // the same 16 colours: the best and the worst of three runs each.
+  std::string palette = "convert -size 16x1 xc:black";
+  for (int i = 0; i < 16; ++i) {
+    const formats::palette::Rgb& c = formats::palette::kStandardPalette[i];
+    palette += " -fill 'rgb(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
+               std::to_string(c.blue) + ")' -draw 'point " + std::to_string(i) + ",0'";
+  }
+  const bool magick = std::system((palette + " " + (folder / "screen.png").string()).c_str()) == 0;
+  std::printf("\n%-44s %10s %10s\n", "4000 x 3000 JPEG kept at full size", "best s", "worst s");
+  const auto row = [](const char* what, const std::function<double()>& run) {
+    double best = 1e9, worst = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double seconds = run();
+      best = std::min(best, seconds);
+      worst = std::max(worst, seconds);
+    }
+    std::printf("%-44s %10.2f %10.2f\n", what, best, worst);
+  };
+  row("img2bmn --keep-size --dither", [&] {
+    return Img2bmn(folder, "photo.jpg", {"-k", "-d"}).seconds;
+  });
+  row("img2bmn --keep-size --no-dither", [&] {
+    return Img2bmn(folder, "photo.jpg", {"-k", "--no-dither"}).seconds;
+  });
+  if (magick) {
+    row("ImageMagick -dither FloydSteinberg -remap", [&] {
+      kit::Options options = kit::InFolder(
+          folder, {"photo.jpg", "-dither", "FloydSteinberg", "-remap", "screen.png", "im.png"});
+      options.pseudo_terminal = false;
+      options.from_path = true;
+      const auto start = std::chrono::steady_clock::now();
+      kit::Process convert("convert", options);
+      convert.WaitForEnd();
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
   }
   fs::remove_all(folder);
   return 0;
