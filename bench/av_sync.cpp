@@ -456,7 +456,8 @@ Result RunPage(const kit::SoundServer& server, const std::vector<host::ScreenPix
     }
     const std::string& out = page.output();
     const std::size_t end = out.rfind('\n');
-    return out.substr(out.rfind(word, end), end - out.rfind(word, end));
+    const std::size_t from = out.rfind(word, end);
+    return out.substr(from, end - from);
   };
   int x = -1, y = -1;
   if (std::sscanf(said("screen ", std::chrono::seconds(60)).c_str(), "screen %d %d", &x, &y) != 2) {

@@ -99,15 +99,8 @@ int main(int argc, char** argv) {
   }
   fs::create_directories(folder);
   // The 16 screen colours, for ImageMagick's remap.
-  std::string palette = "convert -size 16x1 xc:black";
-  for (int i = 0; i < 16; ++i) {
-    const formats::palette::Rgb& c = formats::palette::kStandardPalette[i];
-    char colour[64];
-    std::snprintf(colour, sizeof colour, " -fill 'rgb(%d,%d,%d)' -draw 'point %d,0'", c.red,
-                  c.green, c.blue, i);
-    palette += colour;
-  }
-  if (Run(palette + " " + (folder / "screen.png").string()) != 0) {
+  if (Run("convert " + kit::ScreenColoursForImageMagick() + " " +
+          (folder / "screen.png").string()) != 0) {
     std::fprintf(stderr, "ImageMagick's convert is needed (apt-get install imagemagick)\n");
     return 1;
   }

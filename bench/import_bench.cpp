@@ -23,7 +23,7 @@
 // libjpeg's header needs the C types before it.
 #include <jpeglib.h>
 
-#include "formats/palette.h"
+#include "tests/kit/colour_measure.h"
 #include "tests/kit/e2e_support.h"
 #include "tests/kit/hostile_images.h"
 
@@ -164,13 +164,9 @@ int main() {
 
   // Kept at full size, with and without dots, beside ImageMagick's remap to
   // the same 16 colours: the best and the worst of three runs each.
-  std::string palette = "convert -size 16x1 xc:black";
-  for (int i = 0; i < 16; ++i) {
-    const formats::palette::Rgb& c = formats::palette::kStandardPalette[i];
-    palette += " -fill 'rgb(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
-               std::to_string(c.blue) + ")' -draw 'point " + std::to_string(i) + ",0'";
-  }
-  const bool magick = std::system((palette + " " + (folder / "screen.png").string()).c_str()) == 0;
+  const std::string palette =
+      "convert " + kit::ScreenColoursForImageMagick() + " " + (folder / "screen.png").string();
+  const bool magick = std::system(palette.c_str()) == 0;
   std::printf("\n%-44s %10s %10s\n", "4000 x 3000 JPEG kept at full size", "best s", "worst s");
   const auto row = [](const char* what, const std::function<double()>& run) {
     double best = 1e9, worst = 0;

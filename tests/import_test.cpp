@@ -347,13 +347,7 @@ TEST(Import, GreysStayGreyAndDitheredRegionsKeepTheirColour) {
   }
   if (!HaveImageMagick()) GTEST_SKIP() << "the comparison needs ImageMagick's convert";
   TempFolder folder;
-  std::string palette = "-size 16x1 xc:black";
-  for (int i = 0; i < 16; ++i) {
-    const formats::palette::Rgb& c = formats::palette::kStandardPalette[i];
-    palette += " -fill 'rgb(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
-               std::to_string(c.blue) + ")' -draw 'point " + std::to_string(i) + ",0'";
-  }
-  ASSERT_EQ(Convert(palette + " screen.png"), 0);
+  ASSERT_EQ(Convert(kit::ScreenColoursForImageMagick() + " screen.png"), 0);
   for (const char* picture :
        {"-size 320x240 -seed 3 plasma:fractal -blur 0x2",
         "-size 320x240 'gradient:#3070d0-#e8d090'",

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
+
+#include "formats/palette.h"
 
 namespace kit {
 
@@ -86,6 +89,16 @@ double WorstColumnStreak(const std::uint8_t* wanted, const std::uint8_t* got, in
     }
   }
   return worst;
+}
+
+std::string ScreenColoursForImageMagick() {
+  std::string words = "-size 16x1 xc:black";
+  for (int i = 0; i < 16; ++i) {
+    const formats::palette::Rgb& c = formats::palette::kStandardPalette[i];
+    words += " -fill 'rgb(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
+             std::to_string(c.blue) + ")' -draw 'point " + std::to_string(i) + ",0'";
+  }
+  return words;
 }
 
 }  // namespace kit

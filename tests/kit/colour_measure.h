@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace kit {
 
@@ -36,5 +37,9 @@ Regions CompareRegions(const std::uint8_t* wanted, const std::uint8_t* got, int 
 // 0 where no column stands out more than the picture's own.
 double WorstColumnStreak(const std::uint8_t* wanted, const std::uint8_t* got, int width,
                          int height);
+
+// ImageMagick's words that draw the 16 screen colours as a 16 x 1 picture,
+// for its -remap to the same colours ("convert " + this + " screen.png").
+std::string ScreenColoursForImageMagick();
 
 }  // namespace kit

@@ -170,15 +170,16 @@ bool Process::TerminalCooked() const {
   return (modes.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
 }
 
+bool Process::Reap(bool block) {
+  int status = 0;
+  if (wait4(pid_, &status, block ? 0 : WNOHANG, &usage_) != pid_) return false;
+  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
 std::optional<int> Process::Wait(std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
-  while (!exit_code_) {
-    int status = 0;
-    const pid_t done = wait4(pid_, &status, WNOHANG, &usage_);
-    if (done == pid_) {
-      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      break;
-    }
+  while (!exit_code_ && !Reap(false)) {
     if (Clock::now() >= end) return std::nullopt;
     ReadAvailable(20);
   }
@@ -189,19 +190,13 @@ std::optional<int> Process::Wait(std::chrono::milliseconds limit) {
 }
 
 int Process::WaitForEnd() {
+  // With output to read, it is read while the program runs; else the wait
+  // sleeps until the end, which is then timed to the moment.
   while (!exit_code_) {
-    if (terminal_ >= 0) {
+    if (terminal_ < 0) {
+      if (!Reap(true)) break;
+    } else if (!Reap(false)) {
       ReadAvailable(20);
-    } else {
-      int status = 0;
-      if (wait4(pid_, &status, 0, &usage_) == pid_) {
-        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      break;
-    }
-    int status = 0;
-    if (wait4(pid_, &status, WNOHANG, &usage_) == pid_) {
-      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
   }
   while (ReadAvailable(50)) {

@@ -80,6 +80,9 @@ class Process {
   const rusage& usage() const { return usage_; }
 
  private:
+  // Takes the program's end when it has come (or, with `block`, waits for
+  // it); false when it has not.
+  bool Reap(bool block);
   int pid_ = -1;
   int terminal_ = -1;  // the terminal, or the pipe standard output is read from
   int input_ = -1;     // standard input given later

@@ -11,7 +11,8 @@ std::vector<ToneChange> FindToneChanges(std::span<const std::int16_t> x, int rat
   const double per_second = rate;
   const auto classify = [&](double half_period) -> double {
     for (double hz : known) {
-      if (std::abs(half_period - per_second / (2 * hz)) < 0.01 * per_second / (2 * hz) + 1) return hz;
+      if (std::abs(half_period - per_second / (2 * hz)) < 0.01 * per_second / (2 * hz) + 1)
+        return hz;
     }
     return 0;
   };
