@@ -31,8 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A picture with soft gradients and sharp edges, as a photograph has both.
-void WriteJpeg(const fs::path& file, int width, int height) {
+// A picture with soft gradients and sharp edges, as a photograph has both;
+// or, `noisy`, of noise at a high quality: a large file for its size.
+void WriteJpeg(const fs::path& file, int width, int height, bool noisy = false) {
   FILE* out = std::fopen(file.c_str(), "wb");
   jpeg_compress_struct jpeg{};
   jpeg_error_mgr errors{};
@@ -44,7 +45,8 @@ void WriteJpeg(const fs::path& file, int width, int height) {
   jpeg.input_components = 3;
   jpeg.in_color_space = JCS_RGB;
   jpeg_set_defaults(&jpeg);
-  jpeg_set_quality(&jpeg, 85, TRUE);
+  jpeg_set_quality(&jpeg, noisy ? 95 : 85, TRUE);
+  std::uint32_t noise = 1;
   jpeg_start_compress(&jpeg, TRUE);
   std::vector<JSAMPLE> row(std::size_t(width) * 3);
   while (jpeg.next_scanline < jpeg.image_height) {
@@ -53,6 +55,11 @@ void WriteJpeg(const fs::path& file, int width, int height) {
       row[x * 3] = static_cast<JSAMPLE>(x * 255 / width);
       row[x * 3 + 1] = static_cast<JSAMPLE>(y * 255 / height);
       row[x * 3 + 2] = ((x / (width / 40 + 1) + y / (height / 30 + 1)) % 2) ? 210 : 40;
+      if (!noisy) continue;
+      for (int c = 0; c < 3; ++c) {
+        noise = noise * 1664525u + 1013904223u;
+        row[x * 3 + c] = static_cast<JSAMPLE>(noise >> 24);
+      }
     }
     JSAMPROW rows[] = {row.data()};
     jpeg_write_scanlines(&jpeg, rows, 1);
@@ -94,6 +101,7 @@ int main() {
   std::printf("writing the pictures...\n");
   WriteJpeg(folder / "huge.jpg", 22500, 33300);
   WriteJpeg(folder / "photo.jpg", 4000, 3000);
+  WriteJpeg(folder / "noise.jpg", 6000, 5000, true);
   const std::string png = (folder / "photo.png").string();
   if (std::system(("convert " + (folder / "photo.jpg").string() + " PNG24:" + png).c_str()) != 0) {
     std::fprintf(stderr, "ImageMagick's convert is needed (apt-get install imagemagick)\n");
@@ -138,6 +146,7 @@ int main() {
   } files[] = {
       {"huge.jpg", "22500 x 33300 JPEG (16 MB)"},
       {"photo.jpg", "4000 x 3000 JPEG"},
+      {"noise.jpg", "6000 x 5000 JPEG of noise"},
       {"photo.png", "4000 x 3000 PNG"},
       {"claims.gif", "29-byte GIF claiming 65535 x 65535"},
       {"claims.jpg", "29-byte JPEG claiming 16384 x 16384"},

@@ -556,6 +556,9 @@ TEST(Import, DataShortInsideAWholeFileOrClaimingMoreIsRefused) {
       {"a run-length BMP of 16384 x 16384 that ends at once", RleBmpWithRows(16384, 16384, 0),
        "too large: 16384 x 16384 pixels"},
       {"a progressive JPEG of 3000 scans", JpegOfScans(64, 64, 3000), "more than 100 scans"},
+      {"a progressive JPEG of 12000 x 12000", ProgressiveJpegClaiming(12000, 12000, 300000),
+       "too large: a progressive JPEG of 12000 x 12000 pixels in 1 scan is held whole while it is "
+       "decoded (274 MiB), and img2bmn holds at most 256 MiB"},
       {"a GIF of 2000 images shown at once", GifOf(64, 64, 2000, 8, 8, 0),
        "draws more than 256 images before it shows one"},
   };

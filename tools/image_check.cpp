@@ -5,38 +5,56 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace tools {
 namespace {
 
+// The file's bytes through a window of a megabyte, read again where a walk
+// steps outside it: a walk forward reads the file once, and a file of any
+// size costs the window alone.
 class Bytes {
  public:
-  explicit Bytes(std::span<const std::uint8_t> file) : file_(file) {}
-  std::size_t size() const { return file_.size(); }
-  bool Has(std::size_t at, std::size_t count) const {
-    return at <= file_.size() && count <= file_.size() - at;
+  explicit Bytes(const ImageSource& source) : source_(source) {}
+  std::size_t size() const { return static_cast<std::size_t>(source_.size()); }
+  bool Has(std::size_t at, std::size_t count) const { return at <= size() && count <= size() - at; }
+  std::uint8_t At(std::size_t at) const {
+    if (at - start_ < window_.size()) return window_[at - start_];
+    window_ = source_.Read(at, kWindow, buffer_);
+    start_ = at;
+    return window_.empty() ? 0 : window_[0];
   }
-  std::uint8_t At(std::size_t at) const { return file_[at]; }
-  std::uint32_t Big16(std::size_t at) const {
-    return std::uint32_t{file_[at]} << 8 | file_[at + 1];
-  }
+  std::uint32_t Big16(std::size_t at) const { return std::uint32_t{At(at)} << 8 | At(at + 1); }
   std::uint32_t Big32(std::size_t at) const { return Big16(at) << 16 | Big16(at + 2); }
-  std::uint32_t Little16(std::size_t at) const {
-    return std::uint32_t{file_[at + 1]} << 8 | file_[at];
-  }
+  std::uint32_t Little16(std::size_t at) const { return std::uint32_t{At(at + 1)} << 8 | At(at); }
   std::uint32_t Little32(std::size_t at) const { return Little16(at + 2) << 16 | Little16(at); }
-  std::span<const std::uint8_t> Part(std::size_t at, std::size_t count) const {
-    return file_.subspan(at, count);
-  }
   bool Starts(std::string_view signature, std::size_t at = 0) const {
-    return Has(at, signature.size()) &&
-           std::memcmp(file_.data() + at, signature.data(), signature.size()) == 0;
+    if (!Has(at, signature.size())) return false;
+    for (std::size_t i = 0; i < signature.size(); ++i) {
+      if (At(at + i) != static_cast<std::uint8_t>(signature[i])) return false;
+    }
+    return true;
+  }
+  // The `count` bytes from `at`, a piece at a time, each given to `take`
+  // until it says stop.
+  template <typename Take>
+  void Walk(std::size_t at, std::size_t count, Take take) const {
+    std::vector<std::uint8_t> buffer;
+    while (count > 0) {
+      const auto piece = source_.Read(at, std::min(count, kWindow), buffer);
+      if (piece.empty() || !take(piece)) return;
+      at += piece.size();
+      count -= piece.size();
+    }
   }
 
  private:
-  std::span<const std::uint8_t> file_;
+  static constexpr std::size_t kWindow = std::size_t{1} << 20;
+  const ImageSource& source_;
+  mutable std::vector<std::uint8_t> buffer_;
+  mutable std::span<const std::uint8_t> window_;
+  mutable std::size_t start_ = 0;
 };
 
 bool Refuse(std::string& why, std::string text) {
@@ -142,16 +160,18 @@ bool CheckPng(const Bytes& file, ImageFacts& facts, std::string& why) {
     const std::uint32_t length = file.Big32(at);
     if (file.Starts("IEND", at + 4)) break;
     if (file.Starts("IDAT", at + 4)) {
-      const auto data = file.Part(at + 8, length);
-      stream.next_in = const_cast<Bytef*>(data.data());
-      stream.avail_in = static_cast<uInt>(data.size());
-    }
-    while (stream.avail_in > 0 && status == Z_OK && inflated < raw) {
-      stream.next_out = sink.data();
-      stream.avail_out = static_cast<uInt>(sink.size());
-      status = inflate(&stream, Z_NO_FLUSH);
-      inflated += sink.size() - stream.avail_out;
-      if (status == Z_BUF_ERROR) status = Z_OK;  // no progress this round: more input
+      file.Walk(at + 8, length, [&](std::span<const std::uint8_t> data) {
+        stream.next_in = const_cast<Bytef*>(data.data());
+        stream.avail_in = static_cast<uInt>(data.size());
+        while (stream.avail_in > 0 && status == Z_OK && inflated < raw) {
+          stream.next_out = sink.data();
+          stream.avail_out = static_cast<uInt>(sink.size());
+          status = inflate(&stream, Z_NO_FLUSH);
+          inflated += sink.size() - stream.avail_out;
+          if (status == Z_BUF_ERROR) status = Z_OK;  // no progress this round: more input
+        }
+        return status == Z_OK && inflated < raw;
+      });
     }
     stream.avail_in = 0;
     at += 12 + std::size_t{length};
@@ -192,23 +212,26 @@ bool CheckJpeg(const Bytes& file, ImageFacts& facts, std::string& why) {
                                std::to_string(facts.width) + " x " + std::to_string(facts.height) +
                                " pixels");
       }
+      const std::string kind = (progressive ? "a progressive JPEG of " : "a JPEG of ") +
+                               std::to_string(facts.width) + " x " + std::to_string(facts.height) +
+                               " pixels in " + std::to_string(scans) +
+                               (scans == 1 ? " scan" : " scans");
+      // Decoded scan by scan, every coefficient is kept, two bytes each,
+      // before a pixel can be made or scaled.
+      const std::uint64_t kept = progressive || !one_scan_holds_all ? blocks * 64 * 2 : 0;
+      if (kept > kMostJpegCoefficientBytes) {
+        return Refuse(why, "too large: " + kind + " is held whole while it is decoded (" +
+                               std::to_string(kept >> 20) + " MiB), and img2bmn holds at most " +
+                               std::to_string(kMostJpegCoefficientBytes >> 20) +
+                               " MiB (a JPEG in one scan is fitted at any size)");
+      }
       // A progressive JPEG is drawn again after each of its scans, each time
       // over every block.
       if (progressive && blocks * scans > kMostJpegBlockPasses) {
-        return Refuse(why, "a progressive JPEG of " + std::to_string(facts.width) + " x " +
-                               std::to_string(facts.height) + " pixels in " +
-                               std::to_string(scans) + " scans, more than img2bmn decodes (" +
+        return Refuse(why, "too large: " + kind + " is drawn again after each scan, more than " +
+                               "img2bmn decodes (at most " +
                                std::to_string(kMostJpegBlockPasses / blocks) +
                                " scans at that size)");
-      }
-      // Decoded scan by scan, every coefficient is kept: two bytes each.
-      const std::uint64_t kept = progressive || !one_scan_holds_all ? blocks * 64 * 2 : 0;
-      if (kept > kMostJpegCoefficientBytes) {
-        return Refuse(why, "a JPEG of " + std::to_string(facts.width) + " x " +
-                               std::to_string(facts.height) + " pixels in " +
-                               std::to_string(scans) + " scans, whose decoding would keep " +
-                               std::to_string(kept >> 20) + " MiB of coefficients (at most " +
-                               std::to_string(kMostJpegCoefficientBytes >> 20) + ")");
       }
       return true;
     }
@@ -576,7 +599,8 @@ const char* FormatName(ImageFormat format) {
 }
 
 bool RecogniseImage(std::span<const std::uint8_t> data, ImageFormat& format, std::string& why) {
-  const Bytes file(data);
+  const ImageSource source(data);
+  const Bytes file(source);
   if (file.size() == 0) return Refuse(why, "an empty file");
   struct Read {
     std::string_view signature;
@@ -610,21 +634,32 @@ bool RecogniseImage(std::span<const std::uint8_t> data, ImageFormat& format, std
   return Refuse(why, std::string("not a picture img2bmn reads (") + kImageFormats + ")");
 }
 
-bool CheckImage(std::span<const std::uint8_t> data, ImageFacts& facts, std::string& why) {
-  const Bytes file(data);
+bool CheckImage(const ImageSource& source, ImageFacts& facts, std::string& why) {
+  const Bytes file(source);
   facts = {};
-  if (!RecogniseImage(data, facts.format, why)) return false;
+  std::vector<std::uint8_t> buffer;
+  if (!RecogniseImage(source.Read(0, kSignatureBytes, buffer), facts.format, why)) return false;
+  bool whole = false;
   switch (facts.format) {
     case ImageFormat::kPng:
-      return CheckPng(file, facts, why);
+      whole = CheckPng(file, facts, why);
+      break;
     case ImageFormat::kJpeg:
-      return CheckJpeg(file, facts, why);
+      whole = CheckJpeg(file, facts, why);
+      break;
     case ImageFormat::kGif:
-      return CheckGif(file, facts, why);
+      whole = CheckGif(file, facts, why);
+      break;
     case ImageFormat::kBmp:
-      return CheckBmp(file, facts, why);
+      whole = CheckBmp(file, facts, why);
+      break;
   }
-  return false;
+  if (source.failed()) return Refuse(why, source.failure());
+  return whole;
+}
+
+bool CheckImage(std::span<const std::uint8_t> data, ImageFacts& facts, std::string& why) {
+  return CheckImage(ImageSource(data), facts, why);
 }
 
 }  // namespace tools

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/palette.h"
+#include "tools/image_source.h"
 
 namespace tools {
 
@@ -78,6 +79,8 @@ bool RecogniseImage(std::span<const std::uint8_t> first, ImageFormat& format, st
 // Recognises `file` by its signature and checks that everything its header
 // promises is there; false with `why` in words ("truncated: its last PNG
 // chunk is cut off", "a TGA picture, which img2bmn does not read").
+// A file that cannot be read whole is refused with why.
+bool CheckImage(const ImageSource& file, ImageFacts& facts, std::string& why);
 bool CheckImage(std::span<const std::uint8_t> file, ImageFacts& facts, std::string& why);
 
 }  // namespace tools

@@ -3,6 +3,7 @@
 // .BMX or .BMF when it has their fixed size, .BMN otherwise.
 #include <getopt.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -119,7 +120,6 @@ int main(int argc, char** argv) {
     return tools::UsageError(kProgram, std::string("extra operand '") + argv[optind + 1] + "'");
   }
   const std::string input = argv[optind];
-  std::vector<std::uint8_t> file;
   std::string why;
   // A pipe of anything but a picture is refused by its first bytes, before
   // any of it is kept.
@@ -131,9 +131,14 @@ int main(int argc, char** argv) {
     return tools::RecogniseImage(first, format, refusal);
   };
   tools::FileId input_id;
-  if (!tools::ReadInput(input, rules, file, why, &input_id)) return Fail(input, why);
+  std::uint64_t size = 0;
+  const int descriptor = tools::OpenInput(input, size, why, rules, &input_id);
+  if (descriptor < 0) return Fail(input, why);
   tools::Rgba image;
-  if (!tools::DecodeImage(file, keep_size ? nullptr : &box, image, why)) return Fail(input, why);
+  const bool decoded = tools::DecodeImage(tools::ImageSource(descriptor, size),
+                                          keep_size ? nullptr : &box, image, why);
+  close(descriptor);
+  if (!decoded) return Fail(input, why);
   const auto colours = tools::ScreenColours(image, dither.value_or(tools::WantsDither(image)));
   const auto bytes = tools::EncodeRows(colours, image.width, image.height);
   // A name img2bmn chose replaces nothing unless told: it may be the user's

@@ -117,14 +117,49 @@ Owned<GdkPixbuf> FirstFrame(GdkPixbufAnimation* animation, const ImageFacts& fac
 // eighth of its size by libjpeg-turbo (the decoder beneath GdkPixbuf), which
 // says when a scan ends early; GdkPixbuf would fill the rest in grey and not
 // say. False with `why` in words.
-bool JpegDataIsWhole(std::span<const std::uint8_t> file, std::string& why) {
+bool JpegDataIsWhole(const ImageSource& file, std::string& why) {
   struct Guard {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     bool cut;
     char message[JMSG_LENGTH_MAX];
   };
+  // The file read a piece at a time; past its end, an end-of-image marker,
+  // as libjpeg's own sources give.
+  struct Source {
+    jpeg_source_mgr manager;
+    const ImageSource* file;
+    std::uint64_t at;
+    std::vector<std::uint8_t>* buffer;
+    std::span<const std::uint8_t> piece;
+  };
   Guard guard{};
+  std::vector<std::uint8_t> buffer;
+  Source source{{}, &file, 0, &buffer, {}};
+  source.manager.init_source = [](j_decompress_ptr) {};
+  source.manager.term_source = [](j_decompress_ptr) {};
+  source.manager.resync_to_restart = jpeg_resync_to_restart;
+  source.manager.fill_input_buffer = [](j_decompress_ptr info) -> boolean {
+    Source* self = reinterpret_cast<Source*>(info->src);
+    static constexpr JOCTET kEnd[] = {0xFF, JPEG_EOI};
+    self->piece = self->file->Read(self->at, 1 << 16, *self->buffer);
+    self->at += self->piece.size();
+    if (self->piece.empty()) {
+      WARNMS(info, JWRN_JPEG_EOF);
+      self->piece = kEnd;
+    }
+    info->src->next_input_byte = self->piece.data();
+    info->src->bytes_in_buffer = self->piece.size();
+    return TRUE;
+  };
+  source.manager.skip_input_data = [](j_decompress_ptr info, long count) {
+    while (count > static_cast<long>(info->src->bytes_in_buffer)) {
+      count -= static_cast<long>(info->src->bytes_in_buffer);
+      info->src->fill_input_buffer(info);
+    }
+    info->src->next_input_byte += count;
+    info->src->bytes_in_buffer -= count;
+  };
   jpeg_decompress_struct info{};
   info.err = jpeg_std_error(&guard.manager);
   guard.manager.error_exit = [](j_common_ptr common) {
@@ -145,7 +180,7 @@ bool JpegDataIsWhole(std::span<const std::uint8_t> file, std::string& why) {
     return false;
   }
   jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+  info.src = &source.manager;
   jpeg_read_header(&info, TRUE);
   info.scale_num = 1;
   info.scale_denom = 8;
@@ -191,6 +226,10 @@ struct Loading {
 
 bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image,
                  std::string& why) {
+  return DecodeImage(ImageSource(file), fit, image, why);
+}
+
+bool DecodeImage(const ImageSource& file, const Box* fit, Rgba& image, std::string& why) {
   ImageFacts facts;
   if (!CheckImage(file, facts, why)) return false;
   const char* name = FormatName(facts.format);
@@ -211,7 +250,10 @@ bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image
     return false;
   }
 
-  if (facts.format == ImageFormat::kJpeg && !JpegDataIsWhole(file, why)) return false;
+  if (facts.format == ImageFormat::kJpeg && !JpegDataIsWhole(file, why)) {
+    if (file.failed()) why = file.failure();
+    return false;
+  }
   GError* error = nullptr;
   Owned<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(LoaderType(facts.format), &error));
   if (!loader) {
@@ -230,26 +272,47 @@ bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image
   // A GIF's decoder is given its first frame alone, on a screen that holds
   // all its images, closed by a trailer: the images after it are never
   // decoded.
-  std::vector<std::span<const std::uint8_t>> given = {file};
+  struct Piece {
+    std::uint64_t at;  // of the file's bytes
+    std::uint64_t count;
+    std::span<const std::uint8_t> own;  // or these
+  };
+  std::vector<Piece> given = {{0, file.size(), {}}};
   const std::uint8_t gif_screen[] = {static_cast<std::uint8_t>(facts.gif_decoder_width),
                                      static_cast<std::uint8_t>(facts.gif_decoder_width >> 8),
                                      static_cast<std::uint8_t>(facts.gif_decoder_height),
                                      static_cast<std::uint8_t>(facts.gif_decoder_height >> 8)};
   static constexpr std::uint8_t kGifTrailer[] = {0x3B};
   if (facts.format == ImageFormat::kGif) {
-    given = {file.first(6), gif_screen, file.subspan(10, facts.gif_first_frame_end - 10),
-             kGifTrailer};
+    given = {{0, 6, {}},
+             {0, 0, gif_screen},
+             {10, facts.gif_first_frame_end - 10, {}},
+             {0, 0, kGifTrailer}};
   }
+  // Given a piece at a time, read as it is given: the file is never held
+  // whole (a decoder keeps what it needs).
   constexpr std::size_t kChunk = 1 << 16;
+  std::vector<std::uint8_t> buffer;
   bool written = true;
-  for (const std::span<const std::uint8_t> part : given) {
-    for (std::size_t at = 0; at < part.size() && written; at += kChunk) {
-      written = gdk_pixbuf_loader_write(loader.get(), part.data() + at,
-                                        std::min(kChunk, part.size() - at), &error);
+  for (const Piece& piece : given) {
+    if (!piece.own.empty()) {
+      written = written &&
+                gdk_pixbuf_loader_write(loader.get(), piece.own.data(), piece.own.size(), &error);
+    }
+    for (std::uint64_t at = 0; at < piece.count && written; at += kChunk) {
+      const auto part =
+          file.Read(piece.at + at, std::min<std::uint64_t>(kChunk, piece.count - at), buffer);
+      written =
+          !part.empty() && gdk_pixbuf_loader_write(loader.get(), part.data(), part.size(), &error);
     }
   }
   // Closed also after a failed write, which it then only finishes.
   const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
+  if (file.failed()) {
+    if (error != nullptr) g_error_free(error);
+    why = file.failure();
+    return false;
+  }
   if (!written || !closed) {
     why = std::string("the ") + name +
           " cannot be decoded: " + (error != nullptr ? error->message : "damaged data");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/box.h"
+#include "tools/image_source.h"
 
 namespace tools {
 
@@ -35,6 +36,8 @@ Box FittedSize(int width, int height, Box box);
 // screen's background where none draws). With `fit`, it is scaled down to
 // fit that box (a JPEG already while it is decoded). False with `why` in
 // words when it is no such image, not whole, or too large.
+// The file is read a piece at a time, as it is checked and decoded.
+bool DecodeImage(const ImageSource& file, const Box* fit, Rgba& image, std::string& why);
 bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image, std::string& why);
 
 // `image` scaled down to fit `box`, each pixel the average of the area it

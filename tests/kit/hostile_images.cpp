@@ -186,6 +186,20 @@ ImageBytes JpegOfScans(int width, int height, int scans, bool noisy) {
   return made;
 }
 
+ImageBytes ProgressiveJpegClaiming(std::uint16_t width, std::uint16_t height, std::size_t bytes) {
+  const auto high = [](std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); };
+  const auto low = [](std::uint16_t v) { return static_cast<std::uint8_t>(v); };
+  ImageBytes file = {0xFF, 0xD8,
+                     // SOF2: 8 bits, the size, one component sampled 1 x 1
+                     0xFF, 0xC2, 0, 11, 8, high(height), low(height), high(width), low(width), 1, 1,
+                     0x11, 0,
+                     // SOS: that component, its DC coefficients alone
+                     0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 0, 0};
+  file.insert(file.end(), bytes, 0x5A);
+  file.insert(file.end(), {0xFF, 0xD9});
+  return file;
+}
+
 ImageBytes GifOf(int screen_width, int screen_height, int frames, int width, int height, int delay,
                  double given) {
   ImageBytes file = {'G', 'I', 'F', '8', '9', 'a'};

@@ -25,6 +25,11 @@ ImageBytes JpegCutInsideItsScan(int width, int height, double kept);
 // smallest one again and again.
 ImageBytes JpegOfScans(int width, int height, int scans, bool noisy = true);
 
+// A progressive grey JPEG's headers claiming `width` x `height` and one DC
+// scan of `bytes` of filler: enough data for so many blocks to pass as
+// whole, refused before any decoder sees it.
+ImageBytes ProgressiveJpegClaiming(std::uint16_t width, std::uint16_t height, std::size_t bytes);
+
 // A GIF: a `screen_width` x `screen_height` logical screen with `frames`
 // images of `width` x `height`, each shown for `delay` hundredths, in four
 // colours; each image's data gives `given` of its pixels (1: all) and is
