@@ -277,6 +277,85 @@ TEST(Import, PhotosUprightGifsAsFirstSeenAndFitted) {
   }
 }
 
+bool HaveLibwebpTools() {
+  return std::system(
+             "{ command -v cwebp && command -v dwebp && command -v img2webp; } >/dev/null") == 0;
+}
+
+// A PAM that dwebp writes: RGBA rows under a few lines of header.
+tools::Rgba ReadPam(const fs::path& name) {
+  const Bytes file = ReadFile(name);
+  const std::string text(file.begin(), file.end());
+  const std::size_t end = text.find("ENDHDR\n");
+  tools::Rgba image;
+  if (end == std::string::npos) return image;
+  image.width = std::stoi(text.substr(text.find("WIDTH ") + 6));
+  image.height = std::stoi(text.substr(text.find("HEIGHT ") + 7));
+  image.bytes.assign(file.begin() + static_cast<std::ptrdiff_t>(end + 7), file.end());
+  return image;
+}
+
+// A WebP comes in as libwebp's own dwebp decodes it: lossy, lossless, with
+// alpha; an animation as its first frame; a large one fitted. A lossy one
+// cut inside its picture data is refused, never drawn half empty.
+TEST(Import, WebpComesInAsLibwebpDecodesIt) {
+  if (!HaveImageMagick() || !HaveLibwebpTools()) {
+    GTEST_SKIP() << "needs ImageMagick's convert and libwebp's cwebp, dwebp and img2webp";
+  }
+  TempFolder folder;
+  ASSERT_EQ(Convert("-size 320x240 -seed 5 plasma:fractal -blur 0x2 PNG24:wall.png"), 0);
+  ASSERT_EQ(Convert("wall.png -alpha set -channel A -fx 'i/w' PNG32:fading.png"), 0);
+  ASSERT_EQ(Convert("-size 320x240 xc:navy PNG24:navy.png"), 0);
+  const struct {
+    const char* what;
+    const char* make;
+  } cases[] = {
+      {"lossy", "cwebp -quiet -q 80 wall.png -o f.webp"},
+      {"lossless", "cwebp -quiet -lossless wall.png -o f.webp"},
+      {"lossy with alpha", "cwebp -quiet -q 80 fading.png -o f.webp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(std::system(c.make), 0);
+    ASSERT_EQ(std::system("dwebp -quiet f.webp -pam -o f.pam"), 0);
+    const tools::Rgba expected = ReadPam("f.pam");
+    ASSERT_EQ(expected.width, 320);
+    const tools::Rgba image = Decode(ReadFile("f.webp"));
+    EXPECT_EQ(image.width, expected.width);
+    EXPECT_EQ(image.height, expected.height);
+    EXPECT_TRUE(image.bytes == expected.bytes);
+  }
+  // Two lossless frames: the first is the wall's every pixel, never the navy.
+  ASSERT_EQ(std::system("img2webp -lossless -d 500 wall.png navy.png -o anim.webp >/dev/null"), 0);
+  EXPECT_TRUE(Decode(ReadFile("anim.webp")).bytes == Decode(ReadFile("wall.png")).bytes);
+  // 1600 x 1200, fitted to the screen: as dwebp's full picture fitted.
+  ASSERT_EQ(Convert("wall.png -resize 1600x1200 PNG24:large.png"), 0);
+  ASSERT_EQ(std::system("cwebp -quiet -q 90 large.png -o large.webp"), 0);
+  ASSERT_EQ(std::system("dwebp -quiet large.webp -pam -o large.pam"), 0);
+  const tools::Rgba fitted = Decode(ReadFile("large.webp"), &tools::kScreenBox);
+  const tools::Rgba expected = tools::FitImage(ReadPam("large.pam"), tools::kScreenBox);
+  ASSERT_EQ(fitted.width, 640);
+  ASSERT_EQ(fitted.bytes.size(), expected.bytes.size());
+  double difference = 0;
+  for (std::size_t i = 0; i < fitted.bytes.size(); ++i)
+    difference += std::abs(fitted.bytes[i] - expected.bytes[i]);
+  EXPECT_LT(difference / fitted.bytes.size(), 1.0);
+  // The lossy wall cut at two thirds of its picture data, its chunk and RIFF
+  // sizes mended to match: whole as a container, not as a picture.
+  ASSERT_EQ(std::system("cwebp -quiet -q 80 wall.png -o f.webp"), 0);
+  Bytes cut = ReadFile("f.webp");
+  ASSERT_EQ(std::string(cut.begin() + 12, cut.begin() + 16), "VP8 ");
+  const std::uint32_t kept = (static_cast<std::uint32_t>(cut.size()) - 20) * 2 / 3 & ~1u;
+  cut.resize(20 + kept);
+  for (const auto& [at, value] : {std::pair{4u, kept + 12}, std::pair{16u, kept}}) {
+    for (int i = 0; i < 4; ++i) cut[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+  tools::Rgba image;
+  std::string why;
+  EXPECT_FALSE(tools::DecodeImage(cut, &tools::kScreenBox, image, why));
+  EXPECT_EQ(why, "truncated: the WebP's picture data ends before its last block");
+}
+
 TEST(Import, FittingKeepsTheShapeAndAveragesInLinearLight) {
   const struct {
     int width, height;
@@ -505,9 +584,14 @@ TEST(Import, WhatIsNoImageOrNotWholeIsRefusedInWords) {
   Bytes lying_jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x40, 0,  0x40, 0,    1,    1,    0x11, 0,
                       0xFF, 0xDA, 0,    8,    1, 1,  0, 0,    63, 0,    0x12, 0x34, 0xFF, 0xD9};
   Bytes bmp = kit::BmpFile(20, 10, 2, [](int x, int y) { return (x + y) % 16; });
+  // A WebP's canvas and its lossless header claiming 16384 x 16384, with a
+  // byte of picture data.
+  Bytes lying_webp = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W',  'E',  'B',  'P',  'V',  'P',  '8',
+                      'X', 10,  0,   0,   0,  0, 0, 0, 0,    0xFF, 0x3F, 0,    0xFF, 0x3F, 0,
+                      'V', 'P', '8', 'L', 5,  0, 0, 0, 0x2F, 0xFF, 0xFF, 0xFF, 0x0F, 0,    0};
   const Refusal cases[] = {
       {"empty", {}, "an empty file"},
-      {"text", Bytes(500, 'x'), "not a picture img2bmn reads (PNG, JPEG, GIF or BMP)"},
+      {"text", Bytes(500, 'x'), "not a picture img2bmn reads (PNG, JPEG, GIF, BMP or WebP)"},
       {"a TIFF", Bytes{'I', 'I', '*', 0, 8, 0, 0, 0},
        "a picture in TIFF, which img2bmn does not read"},
       {"a Photoshop file", Bytes{'8', 'B', 'P', 'S', 0, 1}, "a picture in Photoshop"},
@@ -519,6 +603,8 @@ TEST(Import, WhatIsNoImageOrNotWholeIsRefusedInWords) {
       {"a PNG claiming 60000 x 60000", lying_png, "too short for its 60000 x 60000 pixels"},
       {"a GIF claiming 65535 x 65535", lying_gif, "picture data ends before its last pixel"},
       {"a JPEG claiming 16384 x 16384", lying_jpeg, "far too short for its 16384 x 16384"},
+      {"a WebP cut short", Bytes(lying_webp.begin(), lying_webp.end() - 3), "truncated"},
+      {"a WebP claiming 16384 x 16384", lying_webp, "too large: 16384 x 16384 pixels"},
   };
   ExpectRefused(cases);
   // Kept at its own size, a picture wider than a row-RLE row is refused.

@@ -32,8 +32,8 @@ mkdir -p "$empty"
 
 # The programs, from the build's list of them.
 programs=$(grep -E '^[A-Z0-9]+$' "$(dirname "$0")/../programs/names.txt" | tr '\n' ' ')
-check "package depends on SDL2, libpng and GdkPixbuf" \
-  sh -c "dpkg-deb -f '$deb' Depends | grep -q libsdl2-2.0-0 && dpkg-deb -f '$deb' Depends | grep -q libpng16-16 && dpkg-deb -f '$deb' Depends | grep -q libgdk-pixbuf-2.0-0"
+check "package depends on SDL2, libpng, GdkPixbuf and its WebP loader" \
+  sh -c "for need in libsdl2-2.0-0 libpng16-16 libgdk-pixbuf-2.0-0 webp-pixbuf-loader; do dpkg-deb -f '$deb' Depends | grep -q \$need || exit 1; done"
 for program in $programs bmn2png img2bmn; do
   check "$program installed and answers --version" sh -c "cd '$empty' && '$bin/$program' --version | grep -q '^$program '"
   check "manual page of $program renders without warnings" \
@@ -77,6 +77,9 @@ check "bmn2png --bmp round-trips the sample" sh -c "cd '$empty' && '$bin/bmn2png
   printf '1\n640\n480\n0\n1\n' | '$bin/PERELIVA' s.bmp >/dev/null && cmp s.BMN '$data/SAMPLE.BMN'"
 check "img2bmn brings the sample's PNG back" sh -c "cd '$empty' && '$bin/bmn2png' --crop '$data/SAMPLE.BMN' p.png &&
   '$bin/img2bmn' -o p.BMN p.png >/dev/null && cmp p.BMN '$data/SAMPLE.BMN'"
+check "img2bmn brings the sample back from a lossless WebP" sh -c "cd '$empty' &&
+  cwebp -quiet -lossless p.png -o p.webp && '$bin/img2bmn' -f -o w.BMN p.webp >/dev/null &&
+  cmp w.BMN '$data/SAMPLE.BMN'"
 
 # The installed viewer, from an empty folder, finds its driver file.
 if [ -n "${DISPLAY:-}" ]; then

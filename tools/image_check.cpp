@@ -537,6 +537,125 @@ bool CheckBmp(const Bytes& file, ImageFacts& facts, std::string& why) {
   return Refuse(why, "a BMP compressed in a way it does not read");
 }
 
+// A WebP bitstream's own size: lossy (VP8, a key frame's header) or
+// lossless (VP8L, its 14-bit sizes), in the chunk at `at`; false when it is
+// neither or is damaged, with `why` in words.
+bool WebpBitstreamSize(const Bytes& file, std::size_t at, ImageFacts& facts, std::uint32_t& width,
+                       std::uint32_t& height, std::string& why) {
+  const std::uint32_t length = file.Little32(at + 4);
+  const std::size_t data = at + 8;
+  if (file.Starts("VP8 ", at)) {
+    facts.webp_lossy_at = data;
+    facts.webp_lossy_length = length;
+    // The frame tag (a key frame, its first partition's length), the start
+    // code, then the sizes.
+    if (length < 10) return Refuse(why, "a WebP with a damaged frame header");
+    const std::uint32_t tag = file.At(data) | file.At(data + 1) << 8 | file.At(data + 2) << 16;
+    if ((tag & 1) != 0 || ((tag >> 1) & 7) > 3 || !file.Starts("\x9D\x01\x2A", data + 3)) {
+      return Refuse(why, "a WebP with a damaged frame header");
+    }
+    if ((tag >> 5) > length - 10) {
+      return Truncated(why, "the WebP's first partition is longer than its chunk");
+    }
+    width = file.Little16(data + 6) & 0x3FFF;
+    height = file.Little16(data + 8) & 0x3FFF;
+    return true;
+  }
+  if (file.Starts("VP8L", at)) {
+    if (length < 5 || file.At(data) != 0x2F) {
+      return Refuse(why, "a WebP with a damaged lossless header");
+    }
+    const std::uint32_t bits = file.Little32(data + 1);
+    if ((bits >> 29) != 0) return Refuse(why, "a WebP with a damaged lossless header");
+    width = (bits & 0x3FFF) + 1;
+    height = ((bits >> 14) & 0x3FFF) + 1;
+    return true;
+  }
+  return Refuse(why, "a WebP without picture data where it belongs");
+}
+
+// WebP: a RIFF file of chunks (four-letter type, little-endian length, data
+// padded to an even length). A still picture is one bitstream (VP8 or
+// VP8L); an extended one (VP8X) gives the canvas, then its bitstream with
+// an alpha chunk, or an animation's frames (ANMF), each a place, a size and
+// a bitstream of its own. Every chunk must lie within the RIFF size and the
+// file; the bitstream's size must be the canvas's, a frame within it.
+bool CheckWebp(const Bytes& file, ImageFacts& facts, std::string& why) {
+  if (!file.Has(0, 12)) return Truncated(why, "the WebP ends inside its header");
+  const std::uint64_t riff = file.Little32(4);
+  if (riff < 4 || !file.Has(8, riff)) return Truncated(why, "the WebP ends before its RIFF size");
+  const std::size_t end = 8 + static_cast<std::size_t>(riff);
+  bool extended = false, animated = false, have_picture = false;
+  std::uint32_t frames = 0;
+  for (std::size_t at = 12; at < end;) {
+    if (at + 8 > end) return Truncated(why, "its last WebP chunk is cut off");
+    const std::uint64_t length = file.Little32(at + 4);
+    if (length > end - at - 8) return Truncated(why, "its last WebP chunk is cut off");
+    const std::size_t data = at + 8;
+    if (at == 12) {
+      if (file.Starts("VP8X", at)) {
+        if (length < 10) return Refuse(why, "a WebP with a damaged header");
+        extended = true;
+        animated = (file.At(data) & 0x02) != 0;
+        facts.width = (file.Little32(data + 4) & 0xFFFFFF) + 1;
+        facts.height = (file.Little32(data + 7) & 0xFFFFFF) + 1;
+      } else {
+        if (!WebpBitstreamSize(file, at, facts, facts.width, facts.height, why)) return false;
+        have_picture = true;
+      }
+    } else if (extended && !animated && (file.Starts("VP8 ", at) || file.Starts("VP8L", at))) {
+      std::uint32_t width = 0, height = 0;
+      if (!WebpBitstreamSize(file, at, facts, width, height, why)) return false;
+      if (width != facts.width || height != facts.height) {
+        return Refuse(why, "a WebP whose picture is not the size of its canvas");
+      }
+      have_picture = true;
+    } else if (animated && file.Starts("ANMF", at)) {
+      // The frame's place (in twos) and size, its duration and manners, then
+      // its own chunks: an alpha chunk perhaps, and its bitstream.
+      if (length < 16 + 8) return Refuse(why, "a WebP with a damaged frame");
+      const std::uint64_t left = std::uint64_t{file.Little32(data) & 0xFFFFFF} * 2;
+      const std::uint64_t top = std::uint64_t{file.Little32(data + 3) & 0xFFFFFF} * 2;
+      const std::uint32_t width = (file.Little32(data + 6) & 0xFFFFFF) + 1;
+      const std::uint32_t height = (file.Little32(data + 9) & 0xFFFFFF) + 1;
+      if (left + width > facts.width || top + height > facts.height) {
+        return Refuse(why, "a WebP frame that lies past its canvas");
+      }
+      if (frames++ == 0) {
+        std::size_t inner = data + 16;
+        const std::size_t inner_end = data + static_cast<std::size_t>(length);
+        bool found = false;
+        while (!found && inner + 8 <= inner_end) {
+          const std::uint64_t inner_length = file.Little32(inner + 4);
+          if (inner_length > inner_end - inner - 8) {
+            return Truncated(why, "a WebP frame's chunk is cut off");
+          }
+          if (file.Starts("VP8 ", inner) || file.Starts("VP8L", inner)) {
+            std::uint32_t own_width = 0, own_height = 0;
+            if (!WebpBitstreamSize(file, inner, facts, own_width, own_height, why)) return false;
+            if (own_width != width || own_height != height) {
+              return Refuse(why, "a WebP frame whose picture is not its size");
+            }
+            found = true;
+          }
+          inner += 8 + static_cast<std::size_t>(inner_length + (inner_length & 1));
+        }
+        if (!found) return Refuse(why, "a WebP frame without picture data");
+        facts.webp_first_frame_end =
+            std::min(end, data + static_cast<std::size_t>(length + (length & 1)));
+        facts.webp_frame_pixels = std::uint64_t{width} * height;
+      }
+      have_picture = true;
+    }
+    at = data + static_cast<std::size_t>(length + (length & 1));
+  }
+  if (!have_picture) return Refuse(why, "a WebP without picture data");
+  // The canvas, and the first frame drawn onto it.
+  return WithinDecodeBudget(facts.width, facts.height,
+                            std::uint64_t{facts.width} * facts.height + facts.webp_frame_pixels,
+                            file.size(), why);
+}
+
 // Formats told by their signature but not read, for a message in words.
 struct Other {
   std::size_t at;
@@ -545,19 +664,10 @@ struct Other {
 };
 using namespace std::string_view_literals;  // signatures hold zero bytes
 constexpr Other kOthers[] = {
-    {0, "II*\0"sv, "TIFF"},
-    {0, "MM\0*"sv, "TIFF"},
-    {8, "WEBP"sv, "WebP"},
-    {0, "8BPS"sv, "Photoshop"},
-    {0, "#?RADIANCE"sv, "HDR"},
-    {0, "#?RGBE"sv, "HDR"},
-    {0, "S\x80\xF6\x34"sv, "PIC"},
-    {0, "%PDF"sv, "PDF"},
-    {4, "ftypheic"sv, "HEIC"},
-    {4, "ftypavif"sv, "AVIF"},
-    {0, "<svg"sv, "SVG"},
-    {0, "<?xml"sv, "SVG"},
-    {0, "\0\0\1\0"sv, "Windows icon"},
+    {0, "II*\0"sv, "TIFF"},     {0, "MM\0*"sv, "TIFF"},    {0, "8BPS"sv, "Photoshop"},
+    {0, "#?RADIANCE"sv, "HDR"}, {0, "#?RGBE"sv, "HDR"},    {0, "S\x80\xF6\x34"sv, "PIC"},
+    {0, "%PDF"sv, "PDF"},       {4, "ftypheic"sv, "HEIC"}, {4, "ftypavif"sv, "AVIF"},
+    {0, "<svg"sv, "SVG"},       {0, "<?xml"sv, "SVG"},     {0, "\0\0\1\0"sv, "Windows icon"},
     {0, "qoif"sv, "QOI"},
 };
 
@@ -594,6 +704,8 @@ const char* FormatName(ImageFormat format) {
       return "GIF";
     case ImageFormat::kBmp:
       return "BMP";
+    case ImageFormat::kWebp:
+      return "WebP";
   }
   return "image";
 }
@@ -613,6 +725,10 @@ bool RecogniseImage(std::span<const std::uint8_t> data, ImageFormat& format, std
       {"GIF89a", ImageFormat::kGif},
       {"BM", ImageFormat::kBmp},
   };
+  if (file.Starts("RIFF") && file.Starts("WEBP", 8)) {
+    format = ImageFormat::kWebp;
+    return true;
+  }
   for (const Read& read : kRead) {
     if (file.Starts(read.signature)) {
       format = read.format;
@@ -624,7 +740,7 @@ bool RecogniseImage(std::span<const std::uint8_t> data, ImageFormat& format, std
                            ", which img2bmn does not read (it reads " + kImageFormats + ")");
   };
   for (const Other& other : kOthers) {
-    if (file.Starts(other.signature, other.at) && (other.at != 8 || file.Starts("RIFF"))) {
+    if (file.Starts(other.signature, other.at)) {
       return not_read(other.name);
     }
   }
@@ -652,6 +768,9 @@ bool CheckImage(const ImageSource& source, ImageFacts& facts, std::string& why) 
       break;
     case ImageFormat::kBmp:
       whole = CheckBmp(file, facts, why);
+      break;
+    case ImageFormat::kWebp:
+      whole = CheckWebp(file, facts, why);
       break;
   }
   if (source.failed()) return Refuse(why, source.failure());

@@ -1,6 +1,6 @@
 // What an image file is, told by its signature, and whether it is whole,
 // told by walking its container (PNG chunks, JPEG markers, GIF blocks, BMP
-// rows) before any decoder sees it: a truncated file is refused, never drawn
+// rows, WebP chunks) before any decoder sees it: a truncated file is refused, never drawn
 // half black, and a header's size is known before anything is decoded.
 #pragma once
 
@@ -14,7 +14,7 @@
 
 namespace tools {
 
-enum class ImageFormat { kPng, kJpeg, kGif, kBmp };
+enum class ImageFormat { kPng, kJpeg, kGif, kBmp, kWebp };
 
 // The most pixels ever decoded for a picture.
 inline constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
@@ -42,7 +42,7 @@ bool WithinDecodeBudget(std::uint64_t width, std::uint64_t height, std::uint64_t
                         std::uint64_t file_bytes, std::string& why);
 
 // The formats img2bmn reads, as --help names them.
-inline constexpr char kImageFormats[] = "PNG, JPEG, GIF or BMP";
+inline constexpr char kImageFormats[] = "PNG, JPEG, GIF, BMP or WebP";
 
 struct ImageFacts {
   ImageFormat format = ImageFormat::kPng;
@@ -64,6 +64,13 @@ struct ImageFacts {
   // The logical screen a decoder is given: the file's own, grown to hold
   // every image of the first frame.
   std::uint32_t gif_decoder_width = 0, gif_decoder_height = 0;
+  // An animated WebP: where its first frame's chunk ends (a decoder is
+  // given the file up to there, its RIFF size mended), 0 for a still one.
+  std::size_t webp_first_frame_end = 0;
+  std::uint64_t webp_frame_pixels = 0;  // that frame's
+  // The lossy bitstream decoded (a still picture's or the first frame's),
+  // where it has one: its data's place and length.
+  std::size_t webp_lossy_at = 0, webp_lossy_length = 0;
 };
 
 // The format's name as a user knows it ("JPEG").

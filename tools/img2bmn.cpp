@@ -1,4 +1,4 @@
-// img2bmn: a PNG, JPEG, GIF or BMP as a row-RLE picture in the 16 screen
+// img2bmn: a PNG, JPEG, GIF, BMP or WebP as a row-RLE picture in the 16 screen
 // colours, as the desktop shows it, fitted to the screen, with no questions:
 // .BMX or .BMF when it has their fixed size, .BMN otherwise.
 #include <getopt.h>
@@ -22,11 +22,11 @@ constexpr char kProgram[] = "img2bmn";
 
 constexpr char kUsage[] =
     "Usage: img2bmn [OPTION]... IMAGE\n"
-    "Writes IMAGE (PNG, JPEG, GIF or BMP; - is standard input) as a row-RLE picture that\n"
-    "GLYADELO shows: upright as its EXIF orientation says, a GIF's first frame as it is first\n"
-    "seen, scaled down to fit the 640 x 480 screen, each pixel the nearest of the 16 screen\n"
-    "colours to the eye (a grey always one of the four greys); a transparent pixel is taken\n"
-    "over black.\n"
+    "Writes IMAGE (PNG, JPEG, GIF, BMP or WebP; - is standard input) as a row-RLE picture\n"
+    "that GLYADELO shows: upright as its EXIF orientation says, an animation's first frame\n"
+    "as it is first seen, scaled down to fit the 640 x 480 screen, each pixel the nearest of\n"
+    "the 16 screen colours to the eye (a grey always one of the four greys); a transparent\n"
+    "pixel is taken over black.\n"
     "\n"
     "  -o, --output=FILE   the file to write; - is standard output\n"
     "  -f, --force         replace a file under the name img2bmn chooses itself\n"
@@ -139,7 +139,9 @@ int main(int argc, char** argv) {
                                           keep_size ? nullptr : &box, image, why);
   close(descriptor);
   if (!decoded) return Fail(input, why);
-  const auto colours = tools::ScreenColours(image, dither.value_or(tools::WantsDither(image)));
+  // Told, or chosen by the picture (which costs a count of its colours).
+  const auto colours =
+      tools::ScreenColours(image, dither.has_value() ? *dither : tools::WantsDither(image));
   const auto bytes = tools::EncodeRows(colours, image.width, image.height);
   // A name img2bmn chose replaces nothing unless told: it may be the user's
   // own older picture.

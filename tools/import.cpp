@@ -15,6 +15,7 @@
 // libjpeg's header needs FILE and size_t declared first.
 #include <jerror.h>
 #include <jpeglib.h>
+#include <webp/decode.h>
 
 #include "formats/palette.h"
 #include "formats/row_rle.h"
@@ -42,13 +43,17 @@ const char* LoaderType(ImageFormat format) {
       return "gif";
     case ImageFormat::kBmp:
       return "bmp";
+    case ImageFormat::kWebp:
+      return "webp";
   }
   return "";
 }
 
-// The JPEG decoder's own scaling (1/2, 1/4, 1/8) that still leaves at least
-// twice the pixels of `fit` each way, whichever way up the picture turns.
-int JpegScale(const ImageFacts& facts, const Box* fit) {
+// The scale a decoder is asked to decode at (1/2, 1/4, 1/8: the JPEG
+// decoder's own, and libwebp's rescaling as it decodes) that still leaves at
+// least twice the pixels of `fit` each way, whichever way up the picture
+// turns.
+int DecoderScale(const ImageFacts& facts, const Box* fit) {
   if (fit == nullptr) return 1;
   const Box upright = FittedSize(facts.width, facts.height, *fit);
   const Box turned = FittedSize(facts.height, facts.width, *fit);
@@ -199,6 +204,48 @@ bool JpegDataIsWhole(const ImageSource& file, std::string& why) {
   return !guard.cut;
 }
 
+// Whether a lossy WebP's bitstream reaches its last macroblock: decoded
+// by libwebp (the decoder beneath GdkPixbuf's loader) at an eighth of its size,
+// given its data a piece at a time, which waits for more where it ends
+// early; the loader would leave the rest unpainted and not say (a lossless
+// one it refuses). False with `why` in words.
+bool WebpDataIsWhole(const ImageSource& file, const ImageFacts& facts, std::string& why) {
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) {
+    why = "the WebP cannot be decoded: no libwebp of this version";
+    return false;
+  }
+  std::vector<std::uint8_t> buffer;
+  // The chunk whole, its own header first.
+  const std::size_t start = facts.webp_lossy_at - 8, length = facts.webp_lossy_length + 8;
+  const auto header = file.Read(start, 32, buffer);
+  int width = 0, height = 0;
+  if (!WebPGetInfo(header.data(), header.size(), &width, &height)) {
+    why = "a WebP with a damaged frame header";
+    return false;
+  }
+  config.options.use_scaling = 1;
+  config.options.scaled_width = (width + 7) / 8;
+  config.options.scaled_height = (height + 7) / 8;
+  config.options.no_fancy_upsampling = 1;
+  config.output.colorspace = MODE_RGB;
+  std::unique_ptr<WebPIDecoder, void (*)(WebPIDecoder*)> decoder(WebPIDecode(nullptr, 0, &config),
+                                                                 WebPIDelete);
+  VP8StatusCode status = decoder ? VP8_STATUS_SUSPENDED : VP8_STATUS_OUT_OF_MEMORY;
+  for (std::size_t at = 0; at < length && status == VP8_STATUS_SUSPENDED;) {
+    const auto piece = file.Read(start + at, std::min<std::size_t>(1 << 16, length - at), buffer);
+    if (piece.empty()) break;
+    status = WebPIAppend(decoder.get(), piece.data(), piece.size());
+    at += piece.size();
+  }
+  WebPFreeDecBuffer(&config.output);
+  if (status == VP8_STATUS_OK) return true;
+  why = status == VP8_STATUS_SUSPENDED
+            ? "truncated: the WebP's picture data ends before its last block"
+            : "the WebP's picture data cannot be decoded";
+  return false;
+}
+
 Rgba RgbaOf(GdkPixbuf* pixbuf) {
   Rgba image{gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), {}};
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
@@ -237,7 +284,8 @@ bool DecodeImage(const ImageSource& file, const Box* fit, Rgba& image, std::stri
     why = std::string("a ") + name + " of no pixels";
     return false;
   }
-  const int scale = facts.format == ImageFormat::kJpeg ? JpegScale(facts, fit) : 1;
+  const bool scales = facts.format == ImageFormat::kJpeg || facts.format == ImageFormat::kWebp;
+  const int scale = scales ? DecoderScale(facts, fit) : 1;
   const std::uint64_t across = (std::uint64_t{facts.width} + scale - 1) / scale;
   const std::uint64_t down = (std::uint64_t{facts.height} + scale - 1) / scale;
   // Within the budget (at most 2^28 pixels), each side fits an int.
@@ -250,14 +298,16 @@ bool DecodeImage(const ImageSource& file, const Box* fit, Rgba& image, std::stri
     return false;
   }
 
-  if (facts.format == ImageFormat::kJpeg && !JpegDataIsWhole(file, why)) {
+  if ((facts.format == ImageFormat::kJpeg && !JpegDataIsWhole(file, why)) ||
+      (facts.webp_lossy_length != 0 && !WebpDataIsWhole(file, facts, why))) {
     if (file.failed()) why = file.failure();
     return false;
   }
   GError* error = nullptr;
   Owned<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(LoaderType(facts.format), &error));
   if (!loader) {
-    why = std::string("no ") + name + " decoder: " + error->message;
+    why = std::string("no ") + name + " decoder: " + error->message +
+          (facts.format == ImageFormat::kWebp ? " (Debian's webp-pixbuf-loader gives one)" : "");
     g_error_free(error);
     return false;
   }
@@ -289,23 +339,53 @@ bool DecodeImage(const ImageSource& file, const Box* fit, Rgba& image, std::stri
              {10, facts.gif_first_frame_end - 10, {}},
              {0, 0, kGifTrailer}};
   }
-  // Given a piece at a time, read as it is given: the file is never held
-  // whole (a decoder keeps what it needs).
+  // An animated WebP's is given its file up to its first frame, the RIFF
+  // size mended to end there: the frames after it are never decoded.
+  const std::uint32_t riff_size = static_cast<std::uint32_t>(facts.webp_first_frame_end - 8);
+  const std::uint8_t webp_riff[] = {'R',
+                                    'I',
+                                    'F',
+                                    'F',
+                                    static_cast<std::uint8_t>(riff_size),
+                                    static_cast<std::uint8_t>(riff_size >> 8),
+                                    static_cast<std::uint8_t>(riff_size >> 16),
+                                    static_cast<std::uint8_t>(riff_size >> 24)};
+  if (facts.format == ImageFormat::kWebp && facts.webp_first_frame_end != 0) {
+    given = {{0, 0, webp_riff}, {8, facts.webp_first_frame_end - 8, {}}};
+  }
+  // Given in pieces, read as they are given: the file is never held whole
+  // by img2bmn (a decoder keeps what it needs). Pieces of 64 KiB; the first
+  // holds the whole header, which the WebP decoder reads from its first
+  // piece. A lossless WebP's decoder starts again with each piece, so its
+  // pieces grow twice as large each time: about two decodes in all, not
+  // one for each 64 KiB.
   constexpr std::size_t kChunk = 1 << 16;
-  std::vector<std::uint8_t> buffer;
+  const bool growing = facts.format == ImageFormat::kWebp;
+  std::size_t limit = kChunk;
+  std::vector<std::uint8_t> buffer, staged;
   bool written = true;
-  for (const Piece& piece : given) {
-    if (!piece.own.empty()) {
-      written = written &&
-                gdk_pixbuf_loader_write(loader.get(), piece.own.data(), piece.own.size(), &error);
+  const auto give = [&](std::span<const std::uint8_t> bytes, bool last) {
+    while (written && (!bytes.empty() || (last && !staged.empty()))) {
+      const std::size_t taken = std::min(limit - staged.size(), bytes.size());
+      staged.insert(staged.end(), bytes.begin(), bytes.begin() + taken);
+      bytes = bytes.subspan(taken);
+      if (staged.size() == limit || (last && bytes.empty())) {
+        written = gdk_pixbuf_loader_write(loader.get(), staged.data(), staged.size(), &error);
+        staged.clear();
+        if (growing) limit *= 2;
+      }
     }
+  };
+  for (const Piece& piece : given) {
+    give(piece.own, false);
     for (std::uint64_t at = 0; at < piece.count && written; at += kChunk) {
       const auto part =
           file.Read(piece.at + at, std::min<std::uint64_t>(kChunk, piece.count - at), buffer);
-      written =
-          !part.empty() && gdk_pixbuf_loader_write(loader.get(), part.data(), part.size(), &error);
+      if (part.empty()) written = false;
+      give(part, false);
     }
   }
+  give({}, true);
   // Closed also after a failed write, which it then only finishes.
   const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
   if (file.failed()) {

@@ -30,7 +30,7 @@ inline constexpr int kMaxSide = 65535;
 // its shape kept, never scaled up.
 Box FittedSize(int width, int height, Box box);
 
-// Decodes a PNG, JPEG, GIF or BMP (told by its signature, checked whole
+// Decodes a PNG, JPEG, GIF, BMP or WebP (told by its signature, checked whole
 // first), turned upright as its EXIF orientation says; a GIF is its first
 // frame as shown (all its images up to the first delay, the logical
 // screen's background where none draws). With `fit`, it is scaled down to

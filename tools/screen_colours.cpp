@@ -190,10 +190,16 @@ class Reach {
       below |= side < -1e-9;
     }
     if (above && below) return;  // colours on both sides: not a face
-    if (above)
-      faces_.push_back({{-n[0], -n[1], -n[2]}, -offset});
-    else
-      faces_.push_back({n, offset});
+    const Face face = above ? Face{{-n[0], -n[1], -n[2]}, -offset} : Face{n, offset};
+    // Three colours of a face that holds more than three give it again.
+    for (const Face& known : faces_) {
+      if (std::abs(known.offset - face.offset) < 1e-9 &&
+          std::abs(known.normal[0] - face.normal[0]) < 1e-9 &&
+          std::abs(known.normal[1] - face.normal[1]) < 1e-9 &&
+          std::abs(known.normal[2] - face.normal[2]) < 1e-9)
+        return;
+    }
+    faces_.push_back(face);
   }
   std::vector<Face> faces_;
 };
@@ -244,7 +250,7 @@ std::vector<std::uint8_t> ScreenColours(const Rgba& image, bool dither) {
                               LinearOf(p[2]) * alpha};
         const Lab lab = OkLab(pixel);
         facts.key = key;
-        facts.neutral = std::hypot(lab.a, lab.b) < kNeutralChroma;
+        facts.neutral = lab.a * lab.a + lab.b * lab.b < kNeutralChroma * kNeutralChroma;
         if (dither) {
           facts.reached = facts.neutral ? pixel : TheReach().Within(pixel);
         } else {
