@@ -107,6 +107,18 @@ int main() {
     std::fprintf(stderr, "ImageMagick's convert is needed (apt-get install imagemagick)\n");
     return 1;
   }
+  // WebP, by libwebp's own cwebp: the photograph lossy, noise lossless
+  // (a large file for its size).
+  if (std::system("command -v cwebp >/dev/null") == 0) {
+    const std::string noise = (folder / "noise.png").string();
+    const std::string made[] = {
+        "cwebp -quiet -q 80 " + png + " -o " + (folder / "photo.webp").string(),
+        "convert -size 4000x3000 xc: +noise Random PNG24:" + noise,
+        "cwebp -quiet -lossless -z 0 " + noise + " -o " + (folder / "noise.webp").string()};
+    for (const std::string& command : made) {
+      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+    }
+  }
   // Headers that claim more than the file holds: a GIF of 65535 x 65535, a
   // JPEG of 16384 x 16384 with a few bytes of data, a run-length BMP of
   // 16000 x 16000 that ends at once (which is whole, and black).
@@ -147,6 +159,8 @@ int main() {
       {"huge.jpg", "22500 x 33300 JPEG (16 MB)"},
       {"photo.jpg", "4000 x 3000 JPEG"},
       {"noise.jpg", "6000 x 5000 JPEG of noise"},
+      {"photo.webp", "4000 x 3000 WebP, lossy"},
+      {"noise.webp", "4000 x 3000 WebP of noise, lossless"},
       {"photo.png", "4000 x 3000 PNG"},
       {"claims.gif", "29-byte GIF claiming 65535 x 65535"},
       {"claims.jpg", "29-byte JPEG claiming 16384 x 16384"},
@@ -166,6 +180,7 @@ int main() {
       {"largest.png", "6400 x 6400 PNG (grey)"},
   };
   for (const auto& f : files) {
+    if (!fs::exists(folder / f.file)) continue;  // a WebP, without cwebp
     const Run run = Img2bmn(folder, f.file);
     std::printf("%-44s %10.2f %10ld %8d  %ju bytes\n", f.what, run.seconds, run.peak_megabytes,
                 run.status, static_cast<std::uintmax_t>(fs::file_size(folder / f.file)));

@@ -120,7 +120,7 @@ double Shake(std::uint32_t x, std::uint32_t y, std::uint32_t salt) {
 }
 // How far a dithered pixel's choice is shaken, in linear light, and how
 // far its error's shares move between the neighbours.
-constexpr double kShake = 0.05;
+constexpr double kShake = 0.06;
 constexpr double kJitter = 0.12;
 
 // Linear light of an OKLab colour.
