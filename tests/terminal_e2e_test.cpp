@@ -232,6 +232,70 @@ TEST(TerminalScreen, EveryWayOutGivesTheTerminalBack) {
   }
 }
 
+// A terminal that lies, played here: whatever sizes it claims, the screen
+// comes at what a screen can be (each size believed up to what a screen
+// has, the picture's scale and the grid of cells capped), within memory a
+// person has, and a key ends it.
+TEST(TerminalScreen, ClaimsPastWhatAScreenCanBeCostLittle) {
+  const std::string kCells = "\xe2\x96\x80", kSixels = "\x1bP0;1;0q", kKitty = "\x1b_Ga=T";
+  const struct {
+    const char* what;
+    std::string replies;
+    std::string shown;
+    unsigned short rows = 25, columns = 80;
+  } cases[] = {
+      {"a cell of 100000 x 100000 pixels, sixels", "\x1b[6;100000;100000t\x1b[?62;4c", kSixels},
+      {"a cell of 2^31 - 1 pixels", "\x1b[6;2147483647;2147483647t\x1b[?62;4c", kSixels},
+      {"a cell of 10^9 pixels", "\x1b[6;1000000000;1000000000t\x1b[?62;4c", kSixels},
+      {"a cell of 10^12 pixels, too large to read",
+       "\x1b[6;1000000000000;1000000000000t\x1b[?62;4c", kCells},
+      {"a text area of a negative size", "\x1b[4;-480;-640t\x1b[?62;4c", kCells},
+      {"a text area of 65535 x 65535 pixels, sixels of no largest size",
+       "\x1b[4;65535;65535t\x1b[?62;4c", kSixels},
+      {"a text area of 65535 x 65535 pixels, kitty",
+       "\x1b_Gi=31;OK\x1b\\\x1b[4;65535;65535t\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c", kKitty},
+      {"65535 x 65535 cells", "\x1b[?1;2c", kCells, 65535, 65535},
+      {"2000 x 6000 cells", "\x1b[?1;2c", kCells, 2000, 6000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    kit::Options options = NoDisplay(folder);
+    options.rows = c.rows;
+    options.columns = c.columns;
+    kit::Process viewer("GLYADELO", options);
+    ASSERT_TRUE(viewer.WaitForOutput("\x1b[c", 10s));
+    viewer.Type(c.replies);
+    ASSERT_TRUE(viewer.WaitForOutput(c.shown, 20s)) << viewer.output().size() << " bytes";
+    viewer.Type("q");
+    ASSERT_EQ(viewer.Wait(20s), 0);
+    EXPECT_LT(viewer.usage().ru_maxrss, 512 * 1024);  // in KiB
+    EXPECT_TRUE(viewer.TerminalCooked());
+  }
+}
+
+// A reply that never ends is swallowed while it comes, never taken as
+// keys; once its bytes stop for a while, what is typed is keys again.
+TEST(TerminalScreen, AReplyThatNeverEndsIsNoKeys) {
+  TempFolder folder;
+  kit::Process viewer("GLYADELO", NoDisplay(folder));
+  ASSERT_TRUE(viewer.WaitForOutput("\x1b[c", 10s));
+  viewer.Type("\x1bP>|an answer without end");
+  // No device attributes come: after its wait, the program draws cells,
+  // while the string goes on, a few bytes at a time.
+  for (int i = 0; i < 30 && !viewer.WaitForOutput("\xe2\x96\x80", 200ms); ++i) viewer.Type("q");
+  ASSERT_TRUE(viewer.WaitForOutput("\xe2\x96\x80", 1s));
+  for (int i = 0; i < 5; ++i) {
+    viewer.Type("qq");
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_FALSE(viewer.WaitForOutput(kLeaveCells, 300ms));  // still showing its picture
+  std::this_thread::sleep_for(1500ms);
+  viewer.Type("q");
+  ASSERT_EQ(viewer.Wait(10s), 0);
+  EXPECT_TRUE(viewer.TerminalCooked());
+}
+
 using kit::Distance;
 using kit::Lab;
 

@@ -95,11 +95,6 @@ bool IsTerminalString(std::string_view bytes) {
   return bytes.size() >= 2 && (bytes[1] == '_' || bytes[1] == 'P' || bytes[1] == ']');
 }
 
-bool TerminalStringEnded(std::string_view bytes) {
-  return (bytes.size() >= 4 && bytes.substr(bytes.size() - 2) == "\x1b\\") ||
-         (bytes[1] == ']' && bytes.back() == '\a');
-}
-
 // Modified keys ("ESC [ 1 ; 5 A", "ESC [ 3 ; 2 ~") count as the plain key.
 std::string WithoutModifier(std::string_view bytes) {
   const auto semicolon = bytes.find(';');
@@ -116,6 +111,25 @@ bool KeyDecoder::Feed(std::string_view bytes, std::string& keys) {
   bool ctrl_c = false;
   for (char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
+    if (string_ != 0) {
+      // Inside a terminal's string: swallowed, not kept, to its end (ST,
+      // or BEL after OSC); an Esc and anything else begins a key instead.
+      if (string_escape_) {
+        string_escape_ = false;
+        if (byte == '\\') {
+          string_ = 0;
+          continue;
+        }
+        string_ = 0;
+        pending_ = static_cast<char>(keys::kEscape);
+      } else if (byte == keys::kEscape) {
+        string_escape_ = true;
+        continue;
+      } else {
+        if (string_ == ']' && byte == '\a') string_ = 0;
+        continue;
+      }
+    }
     if (pending_.empty() && byte != keys::kEscape) {
       Plain(byte, keys, ctrl_c);
       continue;
@@ -133,11 +147,22 @@ void KeyDecoder::Timeout(std::string& keys) {
   if (!pending_.empty()) DecodePending(keys, true);
 }
 
+void KeyDecoder::DropString() {
+  string_ = 0;
+  string_escape_ = false;
+}
+
 void KeyDecoder::DecodePending(std::string& keys, bool timed_out) {
   const std::string_view bytes = pending_;
-  if (IsTerminalString(bytes) && (bytes.size() > 2 || !timed_out)) {
-    // Swallowed whole once ended; cut short, it is dropped.
-    if (TerminalStringEnded(bytes) || timed_out) pending_.clear();
+  if (IsTerminalString(bytes) && bytes.size() == 2 && !timed_out) return;
+  if (IsTerminalString(bytes) && bytes.size() > 2) {
+    // Its bytes are swallowed as they come (Feed), however many; alone
+    // ("Esc P" and a pause) it was Alt and the key.
+    string_ = bytes[1];
+    const char last = bytes.back();
+    pending_.clear();
+    if (last == keys::kEscape) string_escape_ = true;
+    if (string_ == ']' && last == '\a') string_ = 0;
     return;
   }
   if (const EscapeKey* key = Exact(bytes); key != nullptr && !IsPrefixOfSomeKey(bytes)) {

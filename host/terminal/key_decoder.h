@@ -23,6 +23,11 @@ class KeyDecoder {
   // is the Esc key; anything else pending is dropped.
   void Timeout(std::string& keys);
   bool EscapePending() const { return !pending_.empty(); }
+  // A terminal's string (a reply, never a key) is being swallowed, to its
+  // end however late; DropString ends it, for a caller that knows its time
+  // has passed: what comes after is keys.
+  bool InString() const { return string_ != 0; }
+  void DropString();
 
  private:
   void DecodePending(std::string& keys, bool timed_out);
@@ -30,6 +35,8 @@ class KeyDecoder {
 
   bool utf8_;
   std::string pending_;
+  char string_ = 0;             // the kind of string being swallowed ('_', 'P', ']'), or 0
+  bool string_escape_ = false;  // its last byte was Esc
   formats::cp866::Utf8Decoder text_decoder_;
 };
 

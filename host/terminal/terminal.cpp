@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <utility>
 
 #include "formats/cp866.h"
 #include "host/monotonic_clock.h"
@@ -48,6 +49,10 @@ constexpr int kFatalSignals[] = {SIGQUIT, SIGABRT, SIGSEGV,   SIGBUS,  SIGFPE,  
                                  SIGTRAP, SIGSYS,  SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
                                  SIGPROF, SIGXCPU, SIGSTKFLT, SIGPWR,  SIGIO};
 constexpr std::int64_t kEscapeTimeoutMicros = 50'000;
+// A terminal's reply is whole within this pause of its bytes (one over a
+// slow link takes a few hundred milliseconds), and within so many bytes.
+constexpr std::int64_t kStringPauseMicros = 1'000'000;
+constexpr std::size_t kMostReplyBytes = 64 * 1024;
 constexpr std::size_t kReadAheadBytes = 64 * 1024;
 
 // Async-signal-safe: termios and write only.
@@ -262,6 +267,14 @@ bool Terminal::WriteBytes(std::string_view bytes) {
   return WriteAll(STDOUT_FILENO, bytes);
 }
 
+void Terminal::NoteInput() {
+  // A terminal's string still open after a pause has had its time: what
+  // comes now is typed.
+  const std::int64_t now = MonotonicMicros();
+  if (decoder_.InString() && now - last_input_micros_ > kStringPauseMicros) decoder_.DropString();
+  last_input_micros_ = now;
+}
+
 std::vector<std::string> Terminal::Ask(
     std::string_view questions, const std::function<std::size_t(std::string_view)>& reply_length,
     const std::function<bool(std::string_view)>& is_last, std::int64_t timeout_micros) {
@@ -292,6 +305,7 @@ std::vector<std::string> Terminal::Ask(
       input_ended_ = true;
       break;
     }
+    NoteInput();
     bytes.append(chunk, static_cast<std::size_t>(got));
     std::string typed;
     std::size_t at = 0;
@@ -307,8 +321,13 @@ std::vector<std::string> Terminal::Ask(
       at += length;
     }
     bytes.erase(0, at);
+    // A reply that runs on and on (a string never ended) is not kept: the
+    // key decoder swallows the rest of it as it comes.
+    if (bytes.size() > kMostReplyBytes) typed += std::exchange(bytes, {});
     if (decoder_.Feed(typed, early_keys_)) pipe_ctrl_c_ = true;
   }
+  // What is left is a reply cut off by the time: the decoder swallows a
+  // string's rest as it comes, and takes a lone Esc as the key.
   if (!bytes.empty() && decoder_.Feed(bytes, early_keys_)) pipe_ctrl_c_ = true;
   return replies;
 }
@@ -376,6 +395,7 @@ void Terminal::ReadKeys(std::string& keys) {
       input_ended_ = true;
       return;
     }
+    NoteInput();
     if (decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), keys)) {
       pipe_ctrl_c_ = true;
     }

@@ -1,6 +1,7 @@
 // Terminal replies, told from keys and read.
 #include "host/terminal_screen/answers.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace host::terminal_screen {
@@ -59,6 +60,10 @@ bool IsDeviceAttributes(std::string_view reply) {
 
 Answers ReadAnswers(const std::vector<std::string>& replies) {
   Answers answers;
+  // A terminal is believed only as far as a screen can be: a number past
+  // that is taken as that far, one below 0 (or too large to read) as not
+  // said.
+  const auto size = [](int value, int most) { return std::clamp(value, 0, most); };
   for (const std::string& reply : replies) {
     if (StartsWith(reply, "\x1b_G")) {
       // "ESC _ G i=31 ; OK ESC \": our query, answered without an error.
@@ -79,17 +84,17 @@ Answers ReadAnswers(const std::vector<std::string>& replies) {
     } else if (StartsWith(reply, "\x1b[?2;0;") && reply.back() == 'S') {
       const std::vector<int> numbers = Parameters(reply);
       if (numbers.size() == 4) {
-        answers.sixel_width = numbers[2];
-        answers.sixel_height = numbers[3];
+        answers.sixel_width = size(numbers[2], kMostPixels);
+        answers.sixel_height = size(numbers[3], kMostPixels);
       }
     } else if (reply.back() == 't') {
       const std::vector<int> numbers = Parameters(reply);
       if (numbers.size() == 3 && numbers[0] == 4) {
-        answers.height = numbers[1];
-        answers.width = numbers[2];
+        answers.height = size(numbers[1], kMostPixels);
+        answers.width = size(numbers[2], kMostPixels);
       } else if (numbers.size() == 3 && numbers[0] == 6) {
-        answers.cell_height = numbers[1];
-        answers.cell_width = numbers[2];
+        answers.cell_height = size(numbers[1], kMostCellPixels);
+        answers.cell_width = size(numbers[2], kMostCellPixels);
       }
     }
   }

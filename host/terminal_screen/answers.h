@@ -23,6 +23,12 @@ inline constexpr std::string_view kQuestions =
 inline constexpr std::string_view kQuestionsWithoutKitty =
     "\x1b[14t\x1b[16t\x1b[?2;1;0S\x1b[>0q\x1b[c";
 
+// The most a terminal is believed to have, in pixels: its text area or
+// its largest sixel picture on a side (a 16K display has 15360), and a
+// cell on a side.
+inline constexpr int kMostPixels = 16384;
+inline constexpr int kMostCellPixels = 512;
+
 struct Answers {
   bool answered = false;                  // the device attributes came
   bool kitty = false;                     // the kitty query was answered OK
@@ -33,7 +39,8 @@ struct Answers {
   std::string name;                       // from XTVERSION, such as "kitty(0.26.5)"
 };
 
-// Reads the replies (each one whole control sequence or string).
+// Reads the replies (each one whole control sequence or string); a size
+// past the most a terminal is believed to have is taken as that most.
 Answers ReadAnswers(const std::vector<std::string>& replies);
 
 // The length of the terminal reply at the start of `bytes`: 0 when it is

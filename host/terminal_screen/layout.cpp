@@ -10,9 +10,9 @@ namespace host::terminal_screen {
 namespace {
 
 // The largest whole scale at which a picture of the screen fits
-// `width` x `height` pixels; 0 when none does.
+// `width` x `height` pixels, at most kMostScale; 0 when none does.
 int WholeScale(int width, int height) {
-  return std::max(0, std::min(width / kScreenWidth, height / kScreenHeight));
+  return std::clamp(std::min(width / kScreenWidth, height / kScreenHeight), 0, kMostScale);
 }
 
 Layout Cells(const TerminalSize& size, int cell_width, int cell_height) {
@@ -30,7 +30,10 @@ Layout Cells(const TerminalSize& size, int cell_width, int cell_height) {
     layout.rows =
         std::max(1, static_cast<int>(std::lround(layout.columns * aspect / screen_aspect)));
   }
-  layout.columns = std::max(1, layout.columns);
+  // Each cell shows two pixels, one above the other: a grid finer than
+  // half the screen's pixels shows nothing more.
+  layout.columns = std::clamp(layout.columns, 1, kScreenWidth);
+  layout.rows = std::min(layout.rows, kScreenHeight / 2);
   layout.column = (size.columns - layout.columns) / 2;
   layout.row = (size.rows - layout.rows) / 2;
   return layout;
@@ -42,15 +45,19 @@ std::optional<Layout> ChooseLayout(const Answers& answers, const TerminalSize& s
   if (size.rows < 1 || size.columns < 1) return std::nullopt;
   // The text area in pixels: as the terminal's driver says, else as the
   // terminal itself says, else from its cells.
+  // Each at most kMostPixels: the sizes themselves are kept within what a
+  // screen can be (ReadAnswers), so no product here grows past an int.
   int width = size.width, height = size.height;
   if (width <= 0 || height <= 0) {
     width = answers.width;
     height = answers.height;
   }
   if ((width <= 0 || height <= 0) && answers.cell_width > 0 && answers.cell_height > 0) {
-    width = answers.cell_width * size.columns;
-    height = answers.cell_height * size.rows;
+    width = answers.cell_width * std::min(size.columns, kMostPixels);
+    height = answers.cell_height * std::min(size.rows, kMostPixels);
   }
+  width = std::min(width, kMostPixels);
+  height = std::min(height, kMostPixels);
   const int cell_width = width > 0 ? width / size.columns : 0;
   const int cell_height = height > 0 ? height / size.rows : 0;
   if (cell_width > 0 && cell_height > 0 && (answers.kitty || answers.sixel)) {

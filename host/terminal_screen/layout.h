@@ -11,6 +11,10 @@ namespace host::terminal_screen {
 
 enum class Kind { kKitty, kSixel, kCells };
 
+// The largest scale a picture is drawn at: 5120 x 3840 pixels, as large
+// as the largest displays show it (and its cost grows with its square).
+inline constexpr int kMostScale = 8;
+
 // The terminal's size in cells, and in pixels where its driver tells them
 // (0 otherwise).
 struct TerminalSize {

@@ -49,7 +49,7 @@ Process::Process(const std::string& program, const Options& options) {
   argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
   int input[2] = {-1, -1}, output[2] = {-1, -1};
   if (options.pseudo_terminal) {
-    winsize size{25, 80, 0, 0};
+    winsize size{options.rows, options.columns, 0, 0};
     pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
   } else {
     if (pipe2(input, O_CLOEXEC) != 0) return;

@@ -21,10 +21,11 @@ struct Options {
   std::filesystem::path folder = ".";  // its current directory
   // "NAME=value" added or replaced; by default a UTF-8 locale, as on a terminal of today.
   std::vector<std::string> environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
-  std::vector<std::string> unset;    // names removed
-  bool pseudo_terminal = true;       // otherwise stdin and stdout are as below
-  std::vector<std::string> wrapper;  // a command to run the program under
-  bool from_path = false;            // a program of the system's, looked for on PATH
+  std::vector<std::string> unset;          // names removed
+  bool pseudo_terminal = true;             // otherwise stdin and stdout are as below
+  unsigned short rows = 25, columns = 80;  // the pseudo-terminal's size
+  std::vector<std::string> wrapper;        // a command to run the program under
+  bool from_path = false;                  // a program of the system's, looked for on PATH
   // Without a terminal:
   std::string standard_input;  // what stdin holds, all there from the start
   bool input_later = false;    // stdin a pipe instead, that Type writes and EndInput closes
