@@ -31,6 +31,13 @@ constexpr std::uint8_t AltScanCode(char c) {
       if (kRows[row][i] == c) return static_cast<std::uint8_t>(kFirst[row] + i);
     }
   }
+  // The punctuation keys of the 101-key keyboard, which gives Alt with
+  // them a code of its own.
+  constexpr char kMarks[] = "-=[];'`\\,./";
+  constexpr std::uint8_t kMarkCodes[] = {130, 131, 26, 27, 39, 40, 41, 43, 51, 52, 53};
+  for (int i = 0; kMarks[i] != '\0'; ++i) {
+    if (kMarks[i] == c) return kMarkCodes[i];
+  }
   return 0;
 }
 

@@ -38,9 +38,17 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"\x1b", "\x1b"}, KeyCase{"\x1b\x1b", "\x1b\x1b"},
                     // Alt and a letter or digit as on DOS: 0, then the key's scan code
                     KeyCase{"\033x\033A\0331\0330", "\0-\0\x1e\0x\0\x81"s},
-                    KeyCase{"\x1b.", "\x1b."},  // Alt with another key: Esc, then the key
+                    // Alt with a mark or a Russian letter: its key's scan code, as
+                    // the 101-key keyboard gives; with a key of none, nothing
+                    KeyCase{"\x1b.\x1b-\x1b[",
+                            "\0"
+                            "4\0\x82\0\x1a"s},
+                    KeyCase{"\x1bй\x1bЯ\x1bё", "\0\x10\0\x2c\0\x29"s},
+                    KeyCase{"1\x1b\t2\x1b€3", "123"},
                     // a terminal's reply that came late is no key
                     KeyCase{"\x1b_Gi=31;OK\x1b\\\x1bP>|xterm(379)\x1b\\\x1b]11;rgb:0/0/0\ab", "b"},
+                    // a reply that never ends: its text is no keys, a control ends it
+                    KeyCase{"\x1bP>|without end, qq\rx\x1b_Gq\x1b[A", "\rx\0H"s},
                     KeyCase{"\x1b[99~a", "a"},              // unknown sequence swallowed
                     KeyCase{"\r\n\x7f\b\t", "\r\r\b\b\t"},  // Enter, Backspace, Tab
                     KeyCase{"Hй№", "H\xA9\xFC"},            // text as code page 866

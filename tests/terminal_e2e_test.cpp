@@ -274,24 +274,19 @@ TEST(TerminalScreen, ClaimsPastWhatAScreenCanBeCostLittle) {
   }
 }
 
-// A reply that never ends is swallowed while it comes, never taken as
-// keys; once its bytes stop for a while, what is typed is keys again.
+// A reply that never ends is swallowed, however long it runs, never taken
+// as keys; Enter (or any control a reply never holds) is the key again.
 TEST(TerminalScreen, AReplyThatNeverEndsIsNoKeys) {
   TempFolder folder;
   kit::Process viewer("GLYADELO", NoDisplay(folder));
   ASSERT_TRUE(viewer.WaitForOutput("\x1b[c", 10s));
   viewer.Type("\x1bP>|an answer without end");
   // No device attributes come: after its wait, the program draws cells,
-  // while the string goes on, a few bytes at a time.
-  for (int i = 0; i < 30 && !viewer.WaitForOutput("\xe2\x96\x80", 200ms); ++i) viewer.Type("q");
-  ASSERT_TRUE(viewer.WaitForOutput("\xe2\x96\x80", 1s));
-  for (int i = 0; i < 5; ++i) {
-    viewer.Type("qq");
-    std::this_thread::sleep_for(200ms);
-  }
-  ASSERT_FALSE(viewer.WaitForOutput(kLeaveCells, 300ms));  // still showing its picture
-  std::this_thread::sleep_for(1500ms);
-  viewer.Type("q");
+  // while the string goes on.
+  ASSERT_TRUE(viewer.WaitForOutput("\xe2\x96\x80", 10s));
+  viewer.Type(std::string(3000, 'q'));
+  ASSERT_FALSE(viewer.WaitForOutput(kLeaveCells, 500ms));  // still showing its picture
+  viewer.Type("\r");
   ASSERT_EQ(viewer.Wait(10s), 0);
   EXPECT_TRUE(viewer.TerminalCooked());
 }

@@ -2,6 +2,8 @@
 #include "host/terminal/key_decoder.h"
 
 #include <array>
+#include <optional>
+#include <string_view>
 
 namespace host {
 namespace {
@@ -95,6 +97,21 @@ bool IsTerminalString(std::string_view bytes) {
   return bytes.size() >= 2 && (bytes[1] == '_' || bytes[1] == 'P' || bytes[1] == ']');
 }
 
+// The scan code of the key `character` lies on, for Alt with it: a Latin
+// letter, a digit or a mark as the PC keyboard has them, a Cyrillic letter
+// as the Russian layout puts it on those keys; 0 where none.
+std::uint8_t AltScanCodeOf(char32_t character) {
+  if (character < 0x80) return keys::AltScanCode(static_cast<char>(character));
+  // The Russian layout's letters, key by key as the Latin row above.
+  constexpr std::u32string_view kRussian = U"йцукенгшщзхъфывапролджэячсмитьбюё";
+  constexpr std::string_view kLatin = "qwertyuiop[]asdfghjkl;'zxcvbnm,.`";
+  static_assert(kRussian.size() == kLatin.size());
+  if (character >= U'А' && character <= U'Я') character += U'а' - U'А';
+  if (character == U'Ё') character = U'ё';
+  const std::size_t at = kRussian.find(character);
+  return at == std::u32string_view::npos ? 0 : keys::AltScanCode(kLatin[at]);
+}
+
 // Modified keys ("ESC [ 1 ; 5 A", "ESC [ 3 ; 2 ~") count as the plain key.
 std::string WithoutModifier(std::string_view bytes) {
   const auto semicolon = bytes.find(';');
@@ -112,22 +129,25 @@ bool KeyDecoder::Feed(std::string_view bytes, std::string& keys) {
   for (char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (string_ != 0) {
-      // Inside a terminal's string: swallowed, not kept, to its end (ST,
-      // or BEL after OSC); an Esc and anything else begins a key instead.
+      // Inside a terminal's string, however long or late: its text is
+      // swallowed, not kept, to its end (ST, or BEL after OSC). No reply
+      // holds another control: Enter, Ctrl-C or any other ends it and is
+      // the key it is, and an Esc with anything but "\" begins a key.
       if (string_escape_) {
         string_escape_ = false;
-        if (byte == '\\') {
-          string_ = 0;
-          continue;
-        }
         string_ = 0;
+        if (byte == '\\') continue;
         pending_ = static_cast<char>(keys::kEscape);
       } else if (byte == keys::kEscape) {
         string_escape_ = true;
         continue;
-      } else {
-        if (string_ == ']' && byte == '\a') string_ = 0;
+      } else if (string_ == ']' && byte == '\a') {
+        string_ = 0;
         continue;
+      } else if (byte >= 0x20 && byte != 0x7F) {
+        continue;
+      } else {
+        string_ = 0;
       }
     }
     if (pending_.empty() && byte != keys::kEscape) {
@@ -145,11 +165,6 @@ bool KeyDecoder::Feed(std::string_view bytes, std::string& keys) {
 
 void KeyDecoder::Timeout(std::string& keys) {
   if (!pending_.empty()) DecodePending(keys, true);
-}
-
-void KeyDecoder::DropString() {
-  string_ = 0;
-  string_escape_ = false;
 }
 
 void KeyDecoder::DecodePending(std::string& keys, bool timed_out) {
@@ -181,21 +196,39 @@ void KeyDecoder::DecodePending(std::string& keys, bool timed_out) {
   }
   if (!timed_out && (IsPrefixOfSomeKey(bytes) || IsIncompleteControlSequence(bytes))) return;
   // Esc and one character that starts no sequence is how terminals send
-  // Alt with a key: Alt and a letter or digit is 0 and the key's scan code,
-  // as on DOS; with another character it is the Esc key, then that
-  // character, as is Esc alone. Longer leftovers are broken sequences and
-  // are dropped.
+  // Alt with a key: as on DOS, 0 and the scan code of the key it lies on
+  // (a letter of the Russian layout is its key's); Alt with a key that has
+  // no such code is dropped, never Esc and the key. Esc alone is the Esc
+  // key; longer leftovers are broken sequences and are dropped.
   const std::string rest = pending_.substr(1);
-  pending_.clear();
-  if (rest.size() > 1) return;
-  if (rest.size() == 1 && keys::AltScanCode(rest[0]) != 0) {
-    keys += '\0';
-    keys += static_cast<char>(keys::AltScanCode(rest[0]));
+  if (rest.empty()) {
+    pending_.clear();
+    keys += static_cast<char>(keys::kEscape);
     return;
   }
-  keys += static_cast<char>(keys::kEscape);
-  bool ignored = false;
-  for (char c : rest) Plain(static_cast<std::uint8_t>(c), keys, ignored);
+  const std::optional<char32_t> character = OneCharacter(rest);
+  if (!character && !timed_out && utf8_ && static_cast<std::uint8_t>(rest[0]) >= 0xC0 &&
+      rest.size() < 4) {
+    return;  // the rest of a character of several bytes is still to come
+  }
+  pending_.clear();
+  const std::uint8_t scan_code = character ? AltScanCodeOf(*character) : 0;
+  if (scan_code != 0) {
+    keys += '\0';
+    keys += static_cast<char>(scan_code);
+  }
+}
+
+std::optional<char32_t> KeyDecoder::OneCharacter(std::string_view bytes) const {
+  if (!utf8_) {
+    return bytes.size() == 1 ? std::optional(formats::cp866::ToUnicode(bytes[0])) : std::nullopt;
+  }
+  formats::cp866::Utf8Decoder decoder;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto code_point = decoder.Feed(static_cast<std::uint8_t>(bytes[i]));
+    if (code_point) return i + 1 == bytes.size() ? code_point : std::nullopt;
+  }
+  return std::nullopt;
 }
 
 void KeyDecoder::Plain(std::uint8_t byte, std::string& keys, bool& ctrl_c) {

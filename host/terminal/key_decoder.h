@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,15 +24,12 @@ class KeyDecoder {
   // is the Esc key; anything else pending is dropped.
   void Timeout(std::string& keys);
   bool EscapePending() const { return !pending_.empty(); }
-  // A terminal's string (a reply, never a key) is being swallowed, to its
-  // end however late; DropString ends it, for a caller that knows its time
-  // has passed: what comes after is keys.
-  bool InString() const { return string_ != 0; }
-  void DropString();
 
  private:
   void DecodePending(std::string& keys, bool timed_out);
   void Plain(std::uint8_t byte, std::string& keys, bool& ctrl_c);
+  // `bytes` as one character in the terminal's encoding, if they are one.
+  std::optional<char32_t> OneCharacter(std::string_view bytes) const;
 
   bool utf8_;
   std::string pending_;

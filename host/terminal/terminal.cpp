@@ -49,9 +49,8 @@ constexpr int kFatalSignals[] = {SIGQUIT, SIGABRT, SIGSEGV,   SIGBUS,  SIGFPE,  
                                  SIGTRAP, SIGSYS,  SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
                                  SIGPROF, SIGXCPU, SIGSTKFLT, SIGPWR,  SIGIO};
 constexpr std::int64_t kEscapeTimeoutMicros = 50'000;
-// A terminal's reply is whole within this pause of its bytes (one over a
-// slow link takes a few hundred milliseconds), and within so many bytes.
-constexpr std::int64_t kStringPauseMicros = 1'000'000;
+// The most of a reply kept while it is read: its questions' answers are a
+// few dozen bytes each.
 constexpr std::size_t kMostReplyBytes = 64 * 1024;
 constexpr std::size_t kReadAheadBytes = 64 * 1024;
 
@@ -267,14 +266,6 @@ bool Terminal::WriteBytes(std::string_view bytes) {
   return WriteAll(STDOUT_FILENO, bytes);
 }
 
-void Terminal::NoteInput() {
-  // A terminal's string still open after a pause has had its time: what
-  // comes now is typed.
-  const std::int64_t now = MonotonicMicros();
-  if (decoder_.InString() && now - last_input_micros_ > kStringPauseMicros) decoder_.DropString();
-  last_input_micros_ = now;
-}
-
 std::vector<std::string> Terminal::Ask(
     std::string_view questions, const std::function<std::size_t(std::string_view)>& reply_length,
     const std::function<bool(std::string_view)>& is_last, std::int64_t timeout_micros) {
@@ -305,7 +296,6 @@ std::vector<std::string> Terminal::Ask(
       input_ended_ = true;
       break;
     }
-    NoteInput();
     bytes.append(chunk, static_cast<std::size_t>(got));
     std::string typed;
     std::size_t at = 0;
@@ -395,7 +385,6 @@ void Terminal::ReadKeys(std::string& keys) {
       input_ended_ = true;
       return;
     }
-    NoteInput();
     if (decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), keys)) {
       pipe_ctrl_c_ = true;
     }

@@ -78,9 +78,6 @@ class Terminal {
  private:
   void EnterRawMode();
   void EnterCookedMode();
-  // Bytes came: a terminal's string left open by the last ones, a pause
-  // ago, is over.
-  void NoteInput();
   std::string Encode(std::string_view cp866_text) const;
 
   bool stdout_is_terminal_;
@@ -93,7 +90,6 @@ class Terminal {
   int pending_foreground_ = -1, pending_background_ = -1;
   int shown_foreground_ = -1, shown_background_ = -1;
   KeyDecoder decoder_;
-  std::int64_t last_input_micros_ = 0;
   std::string cooked_line_;
   std::size_t cooked_position_ = 0;
   std::string early_keys_;  // typed while the terminal was asked questions
