@@ -132,7 +132,9 @@ TEST(Pereliva, WholeDialogueWithTheCutOffColour) {
   Answer(pereliva, kHeightQuestion, "3\r");
   Answer(pereliva, kHolesQuestion, "1\r");
   Answer(pereliva, kCutOffQuestion, "7\r3");
-  Answer(pereliva, kColourQuestion, "15\r");
+  // Alt with a Russian letter and with "-" in the number: keys of their
+  // own, not Esc (which would erase the line) and the character.
+  Answer(pereliva, kColourQuestion, "1\x1bй\x1b-5\r");
   ASSERT_EQ(pereliva.Wait(20s), 0);
   EXPECT_EQ(pereliva.output(), kFirstQuestion + kWidthQuestion + "5\r\n" + kHeightQuestion +
                                    "3\r\n" + kHolesQuestion + "1\r\n" + kCutOffQuestion +

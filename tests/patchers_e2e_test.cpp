@@ -483,11 +483,17 @@ TEST(Dsgquick, ReadsTheTypedLineACharacterAtATime) {
   ExpectFiles(folder, DoomSaves(), {{"doomsav3.dsg", 81, Of(patchers::kQuickBlock)}});
 }
 
-TEST(Dsgquick, NineAndTheEndOfInputChangeNothing) {
+TEST(Dsgquick, NineACursorKeyAndTheEndOfInputChangeNothing) {
   TempFolder folder;
   const Outcome nine =
       Session("DSGQUICK", DoomSaves(), {{kQuickStart + kQuickPrompt, "9\r"}}, folder);
   EXPECT_EQ(nine.exit_code, 0);
+  // A cursor key typed before the 9 is no answer, not one for each byte of
+  // its escape sequence.
+  const Outcome cursor =
+      Session("DSGQUICK", DoomSaves(), {{kQuickStart + kQuickPrompt, "\x1b[A9\r"}}, folder);
+  EXPECT_EQ(cursor.exit_code, 0);
+  EXPECT_EQ(cursor.transcript.find(kQuickWrong), std::string::npos) << cursor.transcript;
   // Standard input that ends: the wrong answers it holds, then the end.
   kit::Options options;
   options.folder = folder.path();

@@ -185,7 +185,8 @@ Terminal::Terminal()
     : stdout_is_terminal_(isatty(STDOUT_FILENO) == 1),
       stdin_is_terminal_(isatty(STDIN_FILENO) == 1),
       utf8_(IsUtf8Locale()),
-      decoder_(utf8_) {
+      decoder_(utf8_),
+      line_decoder_(utf8_) {
   termios output{};
   stdout_adds_cr_ = stdout_is_terminal_ && tcgetattr(STDOUT_FILENO, &output) == 0 &&
                     (output.c_oflag & OPOST) && (output.c_oflag & ONLCR);
@@ -409,13 +410,21 @@ std::optional<std::uint8_t> Terminal::ReadCookedChar() {
       input_ended_ = true;
       return std::nullopt;
     }
-    const std::string_view text(bytes, static_cast<std::size_t>(got));
-    std::string line = utf8_ ? formats::cp866::FromUtf8(text) : std::string(text);
+    // The line as keys: a cursor or function key typed into it (its
+    // escape sequence) is no text, as DOS's own line input takes none.
+    std::string keys;
+    line_decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), keys);
+    line_decoder_.Timeout(keys);
     cooked_line_.clear();
     cooked_position_ = 0;
-    for (char c : line) {
-      if (c == '\n') cooked_line_ += '\r';  // DOS line ends
-      cooked_line_ += c;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == '\0') {
+        ++i;  // and its scan code
+      } else if (keys[i] == keys::kEnter) {
+        cooked_line_ += "\r\n";  // DOS line ends
+      } else {
+        cooked_line_ += keys[i];
+      }
     }
   }
   return static_cast<std::uint8_t>(cooked_line_[cooked_position_++]);

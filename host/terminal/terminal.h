@@ -59,7 +59,8 @@ class Terminal {
   // of a key's sequence.
   void ReadKeys(std::string& keys);
   bool InputEnded() const { return input_ended_; }
-  // One character of standard input in the terminal's cooked mode.
+  // One character of standard input in the terminal's cooked mode (its
+  // line as text: a cursor or function key in it is none).
   std::optional<std::uint8_t> ReadCookedChar();
 
   // A Ctrl-C since the last call (from the terminal's interrupt key or a pipe).
@@ -90,6 +91,7 @@ class Terminal {
   int pending_foreground_ = -1, pending_background_ = -1;
   int shown_foreground_ = -1, shown_background_ = -1;
   KeyDecoder decoder_;
+  KeyDecoder line_decoder_;  // a cooked line's bytes
   std::string cooked_line_;
   std::size_t cooked_position_ = 0;
   std::string early_keys_;  // typed while the terminal was asked questions
