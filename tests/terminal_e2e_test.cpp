@@ -99,6 +99,16 @@ TEST(GlyadeloTerminal, GraphicsStartFailures) {
     EXPECT_EQ(viewer.output(),
               "Graphics error: Graphics hardware not detected\r\nProgram aborted...\r\n");
   }
+  {
+    // A terminal that says it is dumb, and no display: the error as text,
+    // not a question or a mode in escape codes first.
+    kit::Options options = InFolder(folder, {"PIC.BMN"}, {"TERM=dumb"});
+    options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    kit::Process viewer("GLYADELO", options);
+    ASSERT_EQ(viewer.Wait(10s), 1);
+    EXPECT_EQ(viewer.output(),
+              "Graphics error: Graphics hardware not detected\r\nProgram aborted...\r\n");
+  }
   for (const char* not_a_driver_file : {"directory", "link to /dev/zero", "too long"}) {
     SCOPED_TRACE(not_a_driver_file);
     std::filesystem::remove_all(folder.path() / "EGAVGA.BGI");

@@ -45,7 +45,7 @@ std::string_view ScreenOfEnvironment() {
 class ProgramTerminal final : public terminal_screen::TerminalLink {
  public:
   explicit ProgramTerminal(Terminal& terminal) : terminal_(terminal) {}
-  bool IsTerminal() override { return terminal_.OutputIsTerminal(); }
+  bool IsTerminal() override { return terminal_.OutputIsTerminal() && !terminal_.Dumb(); }
   bool Utf8() override { return terminal_.Utf8(); }
   bool Send(std::string_view bytes) override { return terminal_.WriteBytes(bytes); }
   std::vector<std::string> Ask(std::string_view questions, std::int64_t timeout_micros) override {

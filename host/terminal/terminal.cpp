@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -183,6 +184,7 @@ bool WriteAll(int descriptor, std::string_view bytes) {
 
 Terminal::Terminal()
     : stdout_is_terminal_(isatty(STDOUT_FILENO) == 1),
+      dumb_(std::getenv("TERM") != nullptr && std::string_view(std::getenv("TERM")) == "dumb"),
       stdin_is_terminal_(isatty(STDIN_FILENO) == 1),
       utf8_(IsUtf8Locale()),
       decoder_(utf8_),
@@ -234,7 +236,7 @@ std::string Terminal::Encode(std::string_view cp866_text) const {
 
 bool Terminal::Write(std::string_view cp866_text) {
   std::string out;
-  if (stdout_is_terminal_ &&
+  if (stdout_is_terminal_ && !dumb_ &&
       (pending_foreground_ != shown_foreground_ || pending_background_ != shown_background_)) {
     out = "\x1b[0";
     if (pending_foreground_ >= 0) {
@@ -258,7 +260,7 @@ void Terminal::Colours(int foreground, int background) {
 }
 
 void Terminal::Clear() {
-  if (!stdout_is_terminal_) return;
+  if (!stdout_is_terminal_ || dumb_) return;
   Write("");  // the background colour first, so the cleared screen has it
   WriteAll(STDOUT_FILENO, "\x1b[H\x1b[2J");
 }

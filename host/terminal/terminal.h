@@ -32,6 +32,9 @@ class Terminal {
   // Bytes to standard output as they are (a screen drawn in the terminal).
   bool WriteBytes(std::string_view bytes);
   bool OutputIsTerminal() const { return stdout_is_terminal_; }
+  // TERM says "dumb": text goes out as it is, with no colours, clearing or
+  // other escape codes.
+  bool Dumb() const { return dumb_; }
   bool Utf8() const { return utf8_; }
   // Writes `questions` to the terminal and gives its replies, each whole
   // (`reply_length` tells one from the keys typed meanwhile, which are
@@ -82,6 +85,7 @@ class Terminal {
   std::string Encode(std::string_view cp866_text) const;
 
   bool stdout_is_terminal_;
+  bool dumb_;  // TERM=dumb: text, and no escape codes
   bool stdin_is_terminal_;
   bool utf8_;
   bool input_ended_ = false;

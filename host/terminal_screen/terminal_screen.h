@@ -25,7 +25,8 @@ namespace host::terminal_screen {
 class TerminalLink {
  public:
   virtual ~TerminalLink() = default;
-  // Whether standard output is a terminal.
+  // Whether standard output is a terminal that takes escape codes (not
+  // one that says it is dumb).
   virtual bool IsTerminal() = 0;
   // Whether it takes UTF-8 (else code page 866).
   virtual bool Utf8() = 0;
