@@ -410,6 +410,7 @@ Result Run(const std::string& latency, const kit::SoundServer& server,
   kit::Options options = kit::InFolder(BIN_DIR);
   options.pseudo_terminal = false;
   options.environment.push_back("SDL_AUDIODRIVER=pulseaudio");
+  options.environment.push_back("BMN_SOUND=on");  // the sound is what is measured, over SSH too
   options.environment.push_back("PULSE_SERVER=" +
                                 (with_sound ? server.address() : std::string("unix:/nonexistent")));
   if (latency == "unset" || latency == "none") {

@@ -191,6 +191,42 @@ TEST(Shell, AFrozenSoundServerHoldsNothingUp) {
   EXPECT_EQ(pereliva.Wait(1s), 128 + SIGTERM);
 }
 
+// Over SSH the speaker is silent, its sound server being the machine's,
+// not the user's: no stream reaches it, unless BMN_SOUND=on asks for one.
+TEST(Shell, OverSshTheSpeakerSoundsOnlyWhenAskedFor) {
+  if (std::system("command -v pulseaudio >/dev/null && command -v pactl >/dev/null") != 0) {
+    GTEST_SKIP() << "needs pulseaudio and pactl";
+  }
+  TempFolder folder;
+  kit::SoundServer server(folder.path());
+  ASSERT_TRUE(server.started());
+  const std::filesystem::path count_file = folder.path() / "streams.txt";
+  const std::string streams = "pactl --server=" + server.address() +
+                              " list short sink-inputs 2>/dev/null | grep -c . > '" +
+                              count_file.string() + "'";
+  const auto streams_while_it_sounds = [&](const std::vector<std::string>& environment) {
+    kit::Options options = kit::InFolder(folder.path());
+    for (const std::string& variable : environment) options.environment.push_back(variable);
+    options.environment.push_back("PULSE_SERVER=" + server.address());
+    options.environment.push_back("SSH_CONNECTION=192.0.2.1 50000 192.0.2.2 22");
+    kit::Process pereliva("PERELIVA", options);  // its usage text sounds a tone of 5 s
+    EXPECT_TRUE(pereliva.WaitForOutput("BMN", 5s));
+    int most = 0;
+    for (int i = 0; i < 20; ++i) {
+      std::this_thread::sleep_for(100ms);
+      if (std::system(streams.c_str()) >= 0) {
+        const kit::Bytes count = kit::ReadFile(count_file);
+        most = std::max(most, std::atoi(std::string(count.begin(), count.end()).c_str()));
+      }
+    }
+    kill(pereliva.pid(), SIGTERM);
+    pereliva.Wait(5s);
+    return most;
+  };
+  EXPECT_EQ(streams_while_it_sounds({}), 0);
+  EXPECT_EQ(streams_while_it_sounds({"BMN_SOUND=on"}), 1);
+}
+
 // Rows past 4 GB are read from where the answers put them: 65535 pixels
 // (32768 bytes) a row with 65535 bytes of holes puts row 43,699 past 4 GB,
 // and a read position that wrapped would read it from a hole near the start.

@@ -41,6 +41,17 @@ std::string_view ScreenOfEnvironment() {
   return value != nullptr ? value : "";
 }
 
+// Whether the speaker sounds: BMN_SOUND "on" or "off"; unset (or "auto"),
+// everywhere but in a session over SSH, whose user hears nothing of the
+// machine it runs on (its sound server plays to whoever sits there).
+bool SoundOfEnvironment() {
+  const char* value = std::getenv("BMN_SOUND");
+  const std::string_view wanted = value != nullptr ? value : "";
+  if (wanted == "on") return true;
+  if (wanted == "off") return false;
+  return std::getenv("SSH_CONNECTION") == nullptr;
+}
+
 // The program's terminal, as the terminal screen draws on it.
 class ProgramTerminal final : public terminal_screen::TerminalLink {
  public:
@@ -167,7 +178,7 @@ class NativeHost final : public Host {
   void Speaker(double hz) override {
     // The first tone opens the device; it is timed from when the device
     // plays, not from before it was opened.
-    if (hz == 0 && !sound_.IsOpen()) return;
+    if (!sound_wanted_ || (hz == 0 && !sound_.IsOpen())) return;
     // Opening gives up when the user breaks or ends the program meanwhile.
     if (!sound_.Open([this] {
           return terminal_.TerminationSignal() != 0 || break_seen_ || terminal_.BreakWaiting();
@@ -245,6 +256,7 @@ class NativeHost final : public Host {
   ProgramTerminal link_{terminal_};
   SdlSession sdl_session_;
   Sound sound_;
+  const bool sound_wanted_ = SoundOfEnvironment();
   SdlWindow window_{[this](std::int64_t mark) { return sound_.HeardAt(mark); }};
   terminal_screen::TerminalScreen terminal_screen_{
       [this](std::int64_t mark) { return sound_.HeardAt(mark); }, link_};
