@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/palette.h"
+#include "formats/row_rle.h"
 #include "tests/kit/fixtures.h"
 #include "tests/kit/terminal_pictures.h"
 
@@ -293,6 +294,44 @@ TEST(TerminalScreen, CellsSendOnlyWhatChangedAndGiveTheTerminalBack) {
   TerminalScreen nowhere(AtOnce, pipe);
   EXPECT_FALSE(nowhere.Open(formats::palette::kStandardPalette));
   EXPECT_EQ(pipe.sent, "");
+}
+
+// In the 16 ANSI colours, which are the screen's own, an area of one
+// colour is solid, a bright one too (a background can only be dark): no
+// stripes of two colours where the picture has one.
+TEST(TerminalScreen, SixteenColourCellsAreSolidWhereThePictureIs) {
+  using formats::rle::Blue;
+  using formats::rle::Brown;
+  using formats::rle::LightGreen;
+  using formats::rle::White;
+  using formats::rle::Yellow;
+  // 80 x 24 cells of 8 x 20 pixels: the upper half of row 0 is y 0..9.
+  const auto cell = [](int upper, int lower) {
+    host::ScreenPixels pixels{};
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 8; ++x) pixels[y * kScreenWidth + x] = y < 10 ? upper : lower;
+    }
+    return SixteenColourCell(pixels, 0, 0, 80, 24);
+  };
+  const struct {
+    const char* what;
+    int upper, lower;
+    Cell expected;  // ANSI colours: 8 and up bright
+  } cases[] = {
+      {"light green alone", LightGreen, LightGreen, {U'\u2588', 10, -1}},
+      {"white alone", White, White, {U'\u2588', 15, -1}},
+      {"blue over brown", Blue, Brown, {U'\u2580', 4, 3}},
+      {"blue over yellow", Blue, Yellow, {U'\u2584', 11, 4}},
+      {"yellow over white", Yellow, White, {U'\u2580', 11, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(cell(c.upper, c.lower), c.expected);
+  }
+  // A half of mostly one colour, a few dots of another: the commonest.
+  host::ScreenPixels dotted{};
+  for (int i = 0; i < 8 * 10; ++i) dotted[(i / 8) * kScreenWidth + i % 8] = i % 9 ? White : Blue;
+  EXPECT_EQ(SixteenColourCell(dotted, 0, 0, 80, 24).foreground, 15);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <chafa.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string_view>
 
@@ -99,6 +101,32 @@ Cell CellPicture::At(int column, int row) const {
                                      &cell.background);
   }
   return cell;
+}
+
+Cell SixteenColourCell(const ScreenPixels& shown, int column, int row, int columns, int rows) {
+  // The screen's colours in the ANSI order (red before blue), bright above 8.
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const auto colour_of = [&](int top, int bottom) {
+    const int left = column * kScreenWidth / columns;
+    const int right = std::max(left + 1, (column + 1) * kScreenWidth / columns);
+    std::array<int, 16> counts{};
+    for (int y = top; y < std::max(top + 1, bottom); ++y) {
+      for (int x = left; x < right; ++x) ++counts[shown[std::size_t(y) * kScreenWidth + x] & 15];
+    }
+    const int most =
+        static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    return (most & 8) + kAnsi[most & 7];
+  };
+  const int halves = 2 * rows;
+  const int upper =
+      colour_of(2 * row * kScreenHeight / halves, (2 * row + 1) * kScreenHeight / halves);
+  const int lower =
+      colour_of((2 * row + 1) * kScreenHeight / halves, (2 * row + 2) * kScreenHeight / halves);
+  // A background is one of the 8 dark colours: a bright half is the
+  // foreground, drawn by the block that covers it.
+  if (upper == lower) return {U'\u2588', upper, -1};              // full block
+  if (lower >= 8 && upper < 8) return {U'\u2584', lower, upper};  // lower half block
+  return {U'\u2580', upper, lower & 7};                           // upper half block
 }
 
 std::string CellColourParameters(const Cell& cell, CellColours colours) {

@@ -47,6 +47,13 @@ class CellPicture {
   CellColours colours_ = CellColours::k256;
 };
 
+// A cell for a terminal of the 16 ANSI colours, which are the screen's own
+// (as the terminal's theme shows them): each half the commonest colour of
+// the area it covers, so that an area of one colour is solid; a full block
+// where both halves have one colour, a lower half block where only the
+// lower is bright (a background is one of the 8 dark colours).
+Cell SixteenColourCell(const ScreenPixels& shown, int column, int row, int columns, int rows);
+
 // The select graphic rendition parameters of a cell's colours: "38;2;r;g;b"
 // and "48;..." for 24 bits, "38;5;n" for 256, "3n"/"9n" and "4n" for 16.
 std::string CellColourParameters(const Cell& cell, CellColours colours);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "formats/cp866.h"
+#include "formats/palette.h"
 #include "host/terminal_screen/pictures.h"
 
 namespace host::terminal_screen {
@@ -99,16 +100,31 @@ bool TerminalScreen::Place() {
     answers_.width = answers_.height = 0;
     answers_.cell_width = layout->cell_width;
     answers_.cell_height = layout->cell_height;
-  } else if (!cells_ || cells_columns_ != layout->columns || cells_rows_ != layout->rows) {
-    auto cells = std::make_unique<CellPicture>();
-    if (!cells->Open(layout->columns, layout->rows, colours_)) return false;
-    cells_ = std::move(cells);
+  } else if (cells_columns_ != layout->columns || cells_rows_ != layout->rows ||
+             (!cells_ && !OwnSixteen())) {
+    // The 16 colours are the screen's own, chosen here; others by libchafa.
+    if (!OwnSixteen()) {
+      auto cells = std::make_unique<CellPicture>();
+      if (!cells->Open(layout->columns, layout->rows, colours_)) return false;
+      cells_ = std::move(cells);
+    }
     cells_columns_ = layout->columns;
     cells_rows_ = layout->rows;
     cells_shown_.assign(static_cast<std::size_t>(cells_columns_) * cells_rows_, Cell{});
   }
   layout_ = *layout;
   return true;
+}
+
+bool TerminalScreen::OwnSixteen() const {
+  // The driver file's colours as the 16 of a terminal's theme stand for
+  // them; other colours are matched by libchafa.
+  const auto same = [](const Rgb& a, const Rgb& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+  };
+  return colours_ == CellColours::k16 &&
+         std::equal(palette_.begin(), palette_.end(), formats::palette::kStandardPalette.begin(),
+                    same);
 }
 
 std::string TerminalScreen::Background() const {
@@ -187,20 +203,23 @@ void TerminalScreen::Present(const ScreenPixels& shown, const Area& changed) {
 }
 
 std::string TerminalScreen::Cells(const ScreenPixels& shown, bool all) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const Rgb& colour = palette_[shown[i] & 15];
-    rgb[i * 3] = colour.red;
-    rgb[i * 3 + 1] = colour.green;
-    rgb[i * 3 + 2] = colour.blue;
+  if (cells_) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const Rgb& colour = palette_[shown[i] & 15];
+      rgb[i * 3] = colour.red;
+      rgb[i * 3 + 1] = colour.green;
+      rgb[i * 3 + 2] = colour.blue;
+    }
+    cells_->Draw(rgb);
   }
-  cells_->Draw(rgb);
   std::string out, colours;
   int next_row = -1, next_column = -1;  // where the cursor is, after the last cell written
   const bool utf8 = link_.Utf8();
   for (int row = 0; row < cells_rows_; ++row) {
     for (int column = 0; column < cells_columns_; ++column) {
-      const Cell cell = cells_->At(column, row);
+      const Cell cell = cells_ ? cells_->At(column, row)
+                               : SixteenColourCell(shown, column, row, cells_columns_, cells_rows_);
       Cell& was = cells_shown_[static_cast<std::size_t>(row) * cells_columns_ + column];
       if (!all && cell == was) continue;
       was = cell;

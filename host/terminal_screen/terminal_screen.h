@@ -79,6 +79,8 @@ class TerminalScreen final : public ScreenOutput {
   Answers answers_;
   Layout layout_;
   CellColours colours_ = CellColours::k256;
+  // Cells of the 16 ANSI colours chosen here, not by libchafa.
+  bool OwnSixteen() const;
   std::unique_ptr<CellPicture> cells_;
   std::vector<Cell> cells_shown_;
   int cells_columns_ = 0, cells_rows_ = 0;
