@@ -457,6 +457,9 @@ TEST(TerminalScreen, CellsInTmuxHoldThePictureAtThatSize) {
   std::this_thread::sleep_for(500ms);
   const auto code = kit::ReadFile(folder.path() / "exit-code");
   EXPECT_EQ(std::string(code.begin(), code.end()), "0\n");
+  // No question of the program's is left behind as the pane's title.
+  const std::string title = kit::Capture(tmux + "display-message -p '#{pane_title}'");
+  EXPECT_EQ(title.find("Gi=31"), std::string::npos) << title;
   EXPECT_EQ(std::system((tmux + "kill-server").c_str()), 0);
 }
 

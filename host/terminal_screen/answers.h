@@ -19,7 +19,7 @@ inline constexpr std::string_view kQuestions =
     "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
     "\x1b[14t\x1b[16t\x1b[?2;1;0S\x1b[>0q\x1b[c";
 // The same without the kitty query, for a terminal that would show it as
-// text (the Linux console).
+// text (the Linux console) or keep it as a title (tmux, GNU screen).
 inline constexpr std::string_view kQuestionsWithoutKitty =
     "\x1b[14t\x1b[16t\x1b[?2;1;0S\x1b[>0q\x1b[c";
 

@@ -48,7 +48,10 @@ CellColours CellColoursOfTerminal() {
   if (depth == "truecolor" || depth == "24bit") return CellColours::kTrue;
   const char* term = std::getenv("TERM");
   const std::string_view name = term != nullptr ? term : "";
-  if (name == "linux" || name.substr(0, 6) == "linux-" || name == "vt100" || name == "vt220") {
+  // GNU screen's own TERM (not its -256color one) passes the 16 colours
+  // alone, and turns the 256 into wrong ones.
+  if (name == "linux" || name.substr(0, 6) == "linux-" || name == "vt100" || name == "vt220" ||
+      name == "screen") {
     return CellColours::k16;
   }
   return CellColours::k256;

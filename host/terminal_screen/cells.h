@@ -17,7 +17,8 @@ namespace host::terminal_screen {
 enum class CellColours { kTrue, k256, k16 };
 
 // As the terminal's environment says: COLORTERM=truecolor or 24bit, a TERM
-// of the Linux console, or else the 256 colours nearly every terminal has.
+// of the Linux console or GNU screen's own, or else the 256 colours nearly
+// every terminal has.
 CellColours CellColoursOfTerminal();
 
 struct Cell {

@@ -33,6 +33,15 @@ bool IsLinuxConsole() {
   return name == "linux" || name.substr(0, 6) == "linux-";
 }
 
+// Inside tmux or GNU screen, which take a string they do not know (the
+// kitty query) as the window's title and keep it after the program ends.
+bool InsideMultiplexer() {
+  const char* term = std::getenv("TERM");
+  const std::string_view name = term != nullptr ? term : "";
+  return std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
+         name.substr(0, 6) == "screen" || name.substr(0, 4) == "tmux";
+}
+
 std::string Utf8(char32_t symbol) {
   std::string out;
   if (symbol < 0x80) {
@@ -77,7 +86,9 @@ bool TerminalScreen::Open(std::string_view, const Palette& palette) {
     return false;
   }
   answers_ =
-      ReadAnswers(link_.Ask(IsLinuxConsole() ? kQuestionsWithoutKitty : kQuestions, kAnswerMicros));
+      ReadAnswers(link_.Ask(IsLinuxConsole() || InsideMultiplexer() ? kQuestionsWithoutKitty
+                                                                    : kQuestions,
+                            kAnswerMicros));
   colours_ = CellColoursOfTerminal();
   if (!Place()) {
     link_.Send(LeaveSequence(Kind::kKitty));
