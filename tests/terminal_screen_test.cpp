@@ -263,6 +263,27 @@ TEST(TerminalScreen, SixelsOfTheChangedCellsColourForColour) {
   EXPECT_EQ(near(pictures[1], second, 300, 195), 0);
 }
 
+// The modes the drawing needs are set whatever the terminal was left in
+// (xterm's sixel display mode would put every picture at the top-left
+// corner), each asked first and given back as it was.
+TEST(TerminalScreen, ModesAreSetAndGivenBackAsTheTerminalHadThem) {
+  FakeTerminal terminal;
+  terminal.replies = kXtermVt340;
+  terminal.replies.insert(terminal.replies.begin(),
+                          {"\x1b[?7;2$y", "\x1b[?25;1$y", "\x1b[?80;1$y"});
+  terminal.size = {40, 110, 660, 520};
+  TerminalScreen screen(AtOnce, terminal);
+  ASSERT_TRUE(screen.Open(formats::palette::kStandardPalette));
+  ASSERT_EQ(screen.kind(), Kind::kSixel);
+  EXPECT_TRUE(terminal.sent.starts_with(kModeQuestions));
+  screen.Show(kit::PictureScreen(), host::kWholeScreen, 0, 0);
+  const std::size_t reset = terminal.sent.find("\x1b[?80l");
+  ASSERT_NE(reset, std::string::npos);
+  EXPECT_LT(reset, terminal.sent.find("\x1bP0;1;0q"));  // before the picture
+  screen.Close();
+  EXPECT_TRUE(terminal.sent.ends_with("\x1b[?7l\x1b[?25h\x1b[?80h\x1b[?1049l"));
+}
+
 TEST(TerminalScreen, CellsSendOnlyWhatChangedAndGiveTheTerminalBack) {
   FakeTerminal terminal;
   terminal.replies = kTmux;

@@ -271,20 +271,21 @@ struct XtermRun {
 XtermRun RunInXterm(const TempFolder& folder, const std::string& program,
                     std::vector<std::string> args, const host::ScreenPixels& expected,
                     std::chrono::seconds first_look, std::chrono::seconds limit,
-                    std::chrono::seconds key_after = 0s) {
+                    std::chrono::seconds key_after = 0s, const std::string& before = "") {
   kit::Options options = kit::InFolder(folder.path(), std::move(args));
   options.pseudo_terminal = false;
-  options.wrapper = {"xterm",
-                     "-ti",
-                     "vt340",
-                     "-class",
-                     "BmnXterm",
-                     "-geometry",
-                     "110x40+0+0",
-                     "-e",
-                     "sh",
-                     "-c",
-                     "env -u DISPLAY -u WAYLAND_DISPLAY \"$0\" \"$@\"; echo $? > exit-code"};
+  options.wrapper = {
+      "xterm",
+      "-ti",
+      "vt340",
+      "-class",
+      "BmnXterm",
+      "-geometry",
+      "110x40+0+0",
+      "-e",
+      "sh",
+      "-c",
+      before + "env -u DISPLAY -u WAYLAND_DISPLAY \"$0\" \"$@\"; echo $? > exit-code"};
   kit::Process xterm(program, options);
   XtermRun run;
   const std::string window = FindWindow("BmnXterm");
@@ -321,6 +322,16 @@ TEST_F(TerminalScreenXterm, GlyadeloShowsThePictureInSixelsColourForColour) {
   kit::WriteFile(folder_.path() / "PIC.BMX", kit::PictureFile());
   const XtermRun run = RunInXterm(folder_, "GLYADELO", {"PIC.BMX"}, kit::PictureScreen(), 0s, 10s);
   EXPECT_EQ(run.wrong, 0) << "the terminal's window left in /tmp/GLYADELO-xterm.ppm";
+  EXPECT_EQ(run.exit_code, "0\n");
+}
+
+// xterm left in sixel display mode (DECSDM) by a program before would put
+// every changed band of the show at its top-left corner: the mode is set
+// for the drawing.
+TEST_F(TerminalScreenXterm, KolobrodSetsTheSixelModeItNeeds) {
+  const XtermRun run = RunInXterm(folder_, "KOLOBROD", {}, kit::cartoon::ScreenAfterTheShow(), 34s,
+                                  20s, 3s, "printf '\\033[?80h'; ");
+  EXPECT_EQ(run.wrong, 0) << "the terminal's window left in /tmp/KOLOBROD-xterm.ppm";
   EXPECT_EQ(run.exit_code, "0\n");
 }
 

@@ -87,6 +87,13 @@ Answers ReadAnswers(const std::vector<std::string>& replies) {
         answers.sixel_width = size(numbers[2], kMostPixels);
         answers.sixel_height = size(numbers[3], kMostPixels);
       }
+    } else if (StartsWith(reply, "\x1b[?") && reply.ends_with("$y")) {
+      const std::vector<int> numbers = Parameters(reply);
+      if (numbers.size() == 2 && numbers[1] >= 1 && numbers[1] <= 2) {
+        if (numbers[0] == 7) answers.modes.wrap = numbers[1];
+        if (numbers[0] == 25) answers.modes.cursor = numbers[1];
+        if (numbers[0] == 80) answers.modes.sixel_display = numbers[1];
+      }
     } else if (reply.back() == 't') {
       const std::vector<int> numbers = Parameters(reply);
       if (numbers.size() == 3 && numbers[0] == 4) {

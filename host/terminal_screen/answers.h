@@ -29,6 +29,16 @@ inline constexpr std::string_view kQuestionsWithoutKitty =
 inline constexpr int kMostPixels = 16384;
 inline constexpr int kMostCellPixels = 512;
 
+// The modes the drawing sets, asked before it sets them (DECRQM): line
+// wrapping, the cursor, and sixel display mode (DECSDM: set, a sixel
+// picture goes to the top-left corner instead of the cursor).
+inline constexpr std::string_view kModeQuestions = "\x1b[?7$p\x1b[?25$p\x1b[?80$p";
+
+// A mode as a terminal reports it: 1 set, 2 reset, 0 not said.
+struct Modes {
+  int wrap = 0, cursor = 0, sixel_display = 0;
+};
+
 struct Answers {
   bool answered = false;                  // the device attributes came
   bool kitty = false;                     // the kitty query was answered OK
@@ -37,6 +47,7 @@ struct Answers {
   int cell_width = 0, cell_height = 0;    // one cell in pixels, 0 if not said
   int sixel_width = 0, sixel_height = 0;  // the largest sixel picture, 0 if not said
   std::string name;                       // from XTVERSION, such as "kitty(0.26.5)"
+  Modes modes;                            // as they were before the program set them
 };
 
 // Reads the replies (each one whole control sequence or string); a size

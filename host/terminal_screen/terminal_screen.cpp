@@ -59,10 +59,16 @@ std::string Utf8(char32_t symbol) {
 
 }  // namespace
 
-std::string LeaveSequence(Kind kind) {
+std::string LeaveSequence(Kind kind, const Modes& modes) {
   std::string out;
   if (kind == Kind::kKitty) out += "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
-  out += "\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
+  out += "\x1b[0m\x1b[2J";
+  // Each mode as the terminal had it; wrapping and the cursor on where it
+  // did not say, as nearly every terminal has them.
+  out += modes.wrap == 2 ? "\x1b[?7l" : "\x1b[?7h";
+  out += modes.cursor == 2 ? "\x1b[?25l" : "\x1b[?25h";
+  if (kind == Kind::kSixel && modes.sixel_display == 1) out += "\x1b[?80h";
+  out += "\x1b[?1049l";
   return out;
 }
 
@@ -81,21 +87,23 @@ bool TerminalScreen::Open(std::string_view, const Palette& palette) {
   // The questions are asked on the alternate screen: a terminal that shows
   // one of them as text shows it there, and it is cleared.
   link_.SetLeaveSequence(LeaveSequence(Kind::kKitty));
-  if (!link_.Send(kEnter)) {
+  // The modes are asked before they are set (the Linux console, which
+  // knows no such question, would show it).
+  if (!link_.Send((IsLinuxConsole() ? std::string() : std::string(kModeQuestions)) +
+                  std::string(kEnter))) {
     link_.SetLeaveSequence("");
     return false;
   }
-  answers_ =
-      ReadAnswers(link_.Ask(IsLinuxConsole() || InsideMultiplexer() ? kQuestionsWithoutKitty
-                                                                    : kQuestions,
-                            kAnswerMicros));
+  answers_ = ReadAnswers(
+      link_.Ask(IsLinuxConsole() || InsideMultiplexer() ? kQuestionsWithoutKitty : kQuestions,
+                kAnswerMicros));
   colours_ = CellColoursOfTerminal();
   if (!Place()) {
     link_.Send(LeaveSequence(Kind::kKitty));
     link_.SetLeaveSequence("");
     return false;
   }
-  link_.SetLeaveSequence(LeaveSequence(layout_.kind));
+  link_.SetLeaveSequence(LeaveSequence(layout_.kind, answers_.modes));
   link_.TakeRedraw();  // a resize before now is in the size taken
   open_ = true;
   drawn_ = false;
@@ -158,7 +166,9 @@ void TerminalScreen::DrawAll() {
            KittyPicture(shown(), palette_, layout_.scale,
                         {0, 0, kScreenWidth * layout_.scale, kScreenHeight * layout_.scale}, keys);
   } else {
-    out += CursorTo(layout_.row, layout_.column) +
+    // Sixel scrolling on (DECSDM reset): the picture goes where the
+    // cursor is, whatever the terminal was left in.
+    out += "\x1b[?80l" + CursorTo(layout_.row, layout_.column) +
            SixelPicture(shown(), palette_, layout_.scale,
                         {0, 0, kScreenWidth * layout_.scale, kScreenHeight * layout_.scale});
   }
@@ -257,7 +267,7 @@ std::string TerminalScreen::Cells(const ScreenPixels& shown, bool all) {
 
 void TerminalScreen::Close() {
   if (!open_) return;
-  link_.Send(LeaveSequence(layout_.kind));
+  link_.Send(LeaveSequence(layout_.kind, answers_.modes));
   link_.SetLeaveSequence("");
   open_ = false;
   Forget();
@@ -272,7 +282,7 @@ ScreenOutput::Request TerminalScreen::Pump(std::string&) {
     if (was == Kind::kKitty) out += "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
     link_.Send(out);
     if (Place()) {
-      link_.SetLeaveSequence(LeaveSequence(layout_.kind));
+      link_.SetLeaveSequence(LeaveSequence(layout_.kind, answers_.modes));
       DrawAll();
     }
   }
