@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -299,6 +301,54 @@ TEST(TerminalScreen, AReplyThatNeverEndsIsNoKeys) {
   viewer.Type("\r");
   ASSERT_EQ(viewer.Wait(10s), 0);
   EXPECT_TRUE(viewer.TerminalCooked());
+}
+
+// Ctrl-Z where no shell can stop the program (its own terminal, as under
+// "ssh -t host GLYADELO"): the kernel drops the stop, and the picture is
+// drawn again instead of vanishing while the program runs unseen.
+TEST(TerminalScreen, CtrlZWithNoShellToStopItKeepsThePicture) {
+  TempFolder folder;
+  kit::Process viewer("GLYADELO", NoDisplay(folder));
+  ASSERT_TRUE(viewer.WaitForOutput("\x1b[c", 10s));
+  viewer.Type("\x1b[?1;2c");
+  ASSERT_TRUE(viewer.WaitForNext("\xe2\x96\x80", 10s));
+  viewer.Type("\x1a");
+  ASSERT_TRUE(viewer.WaitForNext(kLeaveCells, 5s));     // the terminal given back for the stop
+  EXPECT_TRUE(viewer.WaitForNext("\xe2\x96\x80", 5s));  // and taken again, drawn
+  viewer.Type("q");
+  ASSERT_EQ(viewer.Wait(10s), 0);
+  EXPECT_TRUE(viewer.TerminalCooked());
+}
+
+// With a job-control shell, Ctrl-Z stops the program and gives the
+// terminal back; "kill %1" ends it at once, though it is continued in the
+// background, without it touching the terminal that is the shell's now.
+TEST(TerminalScreen, CtrlZStopsForTheShellAndKillEndsItThere) {
+  if (std::system("command -v bash >/dev/null") != 0) GTEST_SKIP() << "needs bash";
+  TempFolder folder;
+  kit::Options options = NoDisplay(folder);
+  options.args = {"--norc", "--noprofile", "-i"};
+  options.from_path = true;
+  options.environment.push_back("PS1=$ ");
+  options.environment.push_back(
+      "PATH=" + std::filesystem::path(kit::BinPath("GLYADELO")).parent_path().string() + ":" +
+      std::getenv("PATH"));
+  kit::Process shell("bash", options);
+  ASSERT_TRUE(shell.WaitForOutput("$ ", 10s));
+  shell.Type("GLYADELO PIC.BMX\r");
+  ASSERT_TRUE(shell.WaitForNext("\x1b[c", 10s));
+  shell.Type("\x1b[?1;2c");
+  ASSERT_TRUE(shell.WaitForNext("\xe2\x96\x80", 10s));
+  shell.Type("\x1a");
+  ASSERT_TRUE(shell.WaitForNext("Stopped", 5s)) << kit::Escaped(shell.output());
+  const std::size_t stopped = shell.output().size();
+  shell.Type("kill %1; wait %1; echo status $?\r");
+  ASSERT_TRUE(shell.WaitForNext("status 143", 10s)) << kit::Escaped(shell.output());
+  const std::string after = shell.output().substr(stopped);
+  EXPECT_EQ(after.find("Stopped"), std::string::npos) << kit::Escaped(after);
+  EXPECT_EQ(after.find("\x1b[2J"), std::string::npos);  // nothing drawn over the shell's lines
+  shell.Type("exit\r");
+  shell.Wait(10s);
 }
 
 using kit::Distance;

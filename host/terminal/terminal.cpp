@@ -35,7 +35,8 @@ struct SavedTerminal {
   // What gives back a terminal a screen took over; written first.
   char leave[256] = {};
   std::atomic<std::size_t> leave_length{0};
-  std::atomic<bool> redraw{false};  // resized, or continued after a stop
+  std::atomic<bool> redraw{false};     // resized, or continued after a stop
+  std::atomic<bool> continued{false};  // a SIGCONT came since the last stop began
 };
 SavedTerminal saved;
 std::atomic<bool> break_pending{false};
@@ -55,8 +56,20 @@ constexpr std::int64_t kEscapeTimeoutMicros = 50'000;
 constexpr std::size_t kMostReplyBytes = 64 * 1024;
 constexpr std::size_t kReadAheadBytes = 64 * 1024;
 
+// Whether this program's process group is the terminal's foreground one:
+// one in the background (continued by "bg", or by the shell's "kill %1")
+// does not touch a terminal that is another's now. Async-signal-safe.
+bool InForeground() {
+  for (int descriptor : {STDIN_FILENO, STDOUT_FILENO}) {
+    const pid_t group = tcgetpgrp(descriptor);
+    if (group >= 0) return group == getpgrp();
+  }
+  return true;  // no terminal: nothing to take from anyone
+}
+
 // Async-signal-safe: termios and write only.
 void RestoreTerminal() {
+  if (!InForeground()) return;  // given back when it was stopped
   if (const std::size_t length = saved.leave_length.load()) {
     [[maybe_unused]] auto ignored = write(STDOUT_FILENO, saved.leave, length);
   }
@@ -113,21 +126,42 @@ void OnTerminate(int signal_number) {
   OnFatal(signal_number);
 }
 
+void OnStop(int);
+
+// Back from a stop, or from one that did not happen: Ctrl-Z is taken again,
+// and the terminal, where it is this program's, taken over again and drawn.
+void Resume() {
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  sigaction(SIGTSTP, &action, nullptr);
+  if (!InForeground()) return;  // continued in the background: the terminal is another's
+  if (saved.raw.load()) ApplyRaw();
+  saved.redraw = true;
+  Wake();
+}
+
 void OnStop(int) {
   const bool was_raw = saved.raw.load();
   RestoreTerminal();
   saved.raw = was_raw;  // so that SIGCONT knows to go back to raw mode
   signal(SIGTSTP, SIG_DFL);
+  saved.continued = false;
+  // Delivered now, not once this handler returns: the program stops here,
+  // and goes on here when continued.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
+  // A process group no shell can stop or continue (no job-control shell,
+  // as under "ssh -t host PROGRAM") is not stopped: the kernel drops the
+  // signal, and the program goes on where it was, its screen drawn again.
+  if (!saved.continued.load()) Resume();
 }
 
 void OnContinue(int) {
-  struct sigaction action {};
-  action.sa_handler = OnStop;
-  sigaction(SIGTSTP, &action, nullptr);
-  if (saved.raw.load()) ApplyRaw();
-  saved.redraw = true;
-  Wake();
+  saved.continued = true;
+  Resume();
 }
 
 void OnResize(int) {
@@ -266,7 +300,10 @@ void Terminal::Clear() {
 }
 
 bool Terminal::WriteBytes(std::string_view bytes) {
-  return WriteAll(STDOUT_FILENO, bytes);
+  // The screen's bytes go to the terminal only while it is this program's:
+  // in the background (continued there to be ended) they would draw over
+  // the shell's lines.
+  return !InForeground() || WriteAll(STDOUT_FILENO, bytes);
 }
 
 std::vector<std::string> Terminal::Ask(

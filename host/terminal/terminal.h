@@ -29,7 +29,8 @@ class Terminal {
   void Colours(int foreground, int background);
   void Clear();
 
-  // Bytes to standard output as they are (a screen drawn in the terminal).
+  // Bytes to standard output as they are (a screen drawn in the terminal),
+  // while the terminal is this program's (not from the background).
   bool WriteBytes(std::string_view bytes);
   bool OutputIsTerminal() const { return stdout_is_terminal_; }
   // TERM says "dumb": text goes out as it is, with no colours, clearing or
