@@ -49,9 +49,11 @@ CellColours CellColoursOfTerminal() {
   const char* term = std::getenv("TERM");
   const std::string_view name = term != nullptr ? term : "";
   // GNU screen's own TERM (not its -256color one) passes the 16 colours
-  // alone, and turns the 256 into wrong ones.
+  // alone, and turns the 256 into wrong ones; tmux, which some set to give
+  // the same TERM, passes all 256.
+  const bool gnu_screen = name == "screen" && std::getenv("TMUX") == nullptr;
   if (name == "linux" || name.substr(0, 6) == "linux-" || name == "vt100" || name == "vt220" ||
-      name == "screen") {
+      gnu_screen) {
     return CellColours::k16;
   }
   return CellColours::k256;
