@@ -339,6 +339,8 @@ TEST(TerminalScreen, CtrlZStopsForTheShellAndKillEndsItThere) {
   ASSERT_TRUE(shell.WaitForNext("\x1b[c", 10s));
   shell.Type("\x1b[?1;2c");
   ASSERT_TRUE(shell.WaitForNext("\xe2\x96\x80", 10s));
+  while (shell.ReadAvailable(500)) {
+  }  // the screen drawn whole: the program waits for a key
   shell.Type("\x1a");
   ASSERT_TRUE(shell.WaitForNext("Stopped", 5s)) << kit::Escaped(shell.output());
   const std::size_t stopped = shell.output().size();
