@@ -28,6 +28,11 @@ using ScreenPixels = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
 using formats::palette::Palette;
 using formats::palette::Rgb;
 
+// Each screen colour's number among a terminal's 8 ANSI colours (red
+// before blue, where the screen has blue first); a bright one is that of
+// its dark one, in the bright set.
+inline constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
 // A rectangle of the screen, both corners included.
 struct Area {
   int left, top, right, bottom;

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "formats/cp866.h"
+#include "host/host.h"
 #include "host/monotonic_clock.h"
 
 namespace host {
@@ -193,9 +194,6 @@ void InstallHandlers() {
   signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a failed write too, like a full disk
 }
 
-// DOS colour numbers in ANSI order.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 bool IsUtf8Locale() {
   std::setlocale(LC_CTYPE, "");
   const std::string codeset = nl_langinfo(CODESET);
@@ -218,7 +216,7 @@ bool WriteAll(int descriptor, std::string_view bytes) {
 
 Terminal::Terminal()
     : stdout_is_terminal_(isatty(STDOUT_FILENO) == 1),
-      dumb_(std::getenv("TERM") != nullptr && std::string_view(std::getenv("TERM")) == "dumb"),
+      dumb_(std::string_view(std::getenv("TERM") != nullptr ? std::getenv("TERM") : "") == "dumb"),
       stdin_is_terminal_(isatty(STDIN_FILENO) == 1),
       utf8_(IsUtf8Locale()),
       decoder_(utf8_),

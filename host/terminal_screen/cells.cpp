@@ -109,8 +109,6 @@ Cell CellPicture::At(int column, int row) const {
 }
 
 Cell SixteenColourCell(const ScreenPixels& shown, int column, int row, int columns, int rows) {
-  // The screen's colours in the ANSI order (red before blue), bright above 8.
-  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   const auto colour_of = [&](int top, int bottom) {
     const int left = column * kScreenWidth / columns;
     const int right = std::max(left + 1, (column + 1) * kScreenWidth / columns);
@@ -120,7 +118,7 @@ Cell SixteenColourCell(const ScreenPixels& shown, int column, int row, int colum
     }
     const int most =
         static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-    return (most & 8) + kAnsi[most & 7];
+    return (most & 8) + kAnsiColour[most & 7];  // bright from 8 up
   };
   const int halves = 2 * rows;
   const int upper =
