@@ -4,6 +4,7 @@
 // picture and its sound come together on either.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,9 +52,17 @@ class ScreenOutput {
   std::int64_t NextShowMoment() const {
     return IsOpen() && !later_.empty() ? heard_at_(later_.oldest_mark()) : INT64_MAX;
   }
-  // Shows every kept screen whose moment has come by `now`.
+  // Shows every kept screen whose moment has come by `now`: together,
+  // as the newest, where more than one has (the display fell behind).
   void ShowDue(std::int64_t now) {
-    while (NextShowMoment() <= now) Present(shown_, later_.PopInto(shown_));
+    if (NextShowMoment() > now) return;
+    Area changed = later_.PopInto(shown_);
+    while (NextShowMoment() <= now) {
+      const Area more = later_.PopInto(shown_);
+      changed = {std::min(changed.left, more.left), std::min(changed.top, more.top),
+                 std::max(changed.right, more.right), std::max(changed.bottom, more.bottom)};
+    }
+    Present(shown_, changed);
   }
 
   // A descriptor that becomes readable when the display has events, or -1.

@@ -170,6 +170,12 @@ kit::Options NoDisplay(const TempFolder& folder) {
 
 const std::string kLeaveCells =
     host::terminal_screen::LeaveSequence(host::terminal_screen::Kind::kCells);
+// Cells begin: the terminal cleared in the screen's black, in the colours
+// the terminal's environment (the programs' too) says it takes.
+const std::string kCellsDrawn =
+    host::terminal_screen::CellWriter(host::terminal_screen::CellColoursOfTerminal(), true)
+        .Background() +
+    "\x1b[2J";
 
 // The terminal answers as kitty does, with a key typed while it answers:
 // the picture comes at the whole scale that fits, pixel for pixel, and the
@@ -228,7 +234,7 @@ TEST(TerminalScreen, EveryWayOutGivesTheTerminalBack) {
     ASSERT_TRUE(viewer.WaitForOutput("\x1b[c", 10s));
     if (c.answered) {
       viewer.Type("\x1b[?1;2c");  // a terminal of no pictures: cells
-      ASSERT_TRUE(viewer.WaitForOutput("\xe2\x96\x80", 10s));
+      ASSERT_TRUE(viewer.WaitForOutput(kCellsDrawn, 10s));
     }
     viewer.Type(c.typed);
     if (c.signal_number != 0) kill(viewer.pid(), c.signal_number);
@@ -236,7 +242,7 @@ TEST(TerminalScreen, EveryWayOutGivesTheTerminalBack) {
     const std::string& output = viewer.output();
     const std::size_t left = output.rfind(kLeaveCells);
     ASSERT_NE(left, std::string::npos);
-    EXPECT_EQ(output.find("\xe2\x96\x80", left), std::string::npos);  // nothing drawn after it
+    EXPECT_EQ(output.find("48;", left), std::string::npos);  // no cell drawn after it
     if (c.typed == "\x03") {
       EXPECT_NE(output.find("^C", left), std::string::npos);
     }
@@ -249,7 +255,7 @@ TEST(TerminalScreen, EveryWayOutGivesTheTerminalBack) {
 // has, the picture's scale and the grid of cells capped), within memory a
 // person has, and a key ends it.
 TEST(TerminalScreen, ClaimsPastWhatAScreenCanBeCostLittle) {
-  const std::string kCells = "\xe2\x96\x80", kSixels = "\x1bP0;1;0q", kKitty = "\x1b_Ga=T";
+  const std::string kCells = kCellsDrawn, kSixels = "\x1bP0;1;0q", kKitty = "\x1b_Ga=T";
   const struct {
     const char* what;
     std::string replies;
@@ -295,7 +301,7 @@ TEST(TerminalScreen, AReplyThatNeverEndsIsNoKeys) {
   viewer.Type("\x1bP>|an answer without end");
   // No device attributes come: after its wait, the program draws cells,
   // while the string goes on.
-  ASSERT_TRUE(viewer.WaitForOutput("\xe2\x96\x80", 10s));
+  ASSERT_TRUE(viewer.WaitForOutput(kCellsDrawn, 10s));
   viewer.Type(std::string(3000, 'q'));
   ASSERT_FALSE(viewer.WaitForOutput(kLeaveCells, 500ms));  // still showing its picture
   viewer.Type("\r");
@@ -311,10 +317,10 @@ TEST(TerminalScreen, CtrlZWithNoShellToStopItKeepsThePicture) {
   kit::Process viewer("GLYADELO", NoDisplay(folder));
   ASSERT_TRUE(viewer.WaitForOutput("\x1b[c", 10s));
   viewer.Type("\x1b[?1;2c");
-  ASSERT_TRUE(viewer.WaitForNext("\xe2\x96\x80", 10s));
+  ASSERT_TRUE(viewer.WaitForNext(kCellsDrawn, 10s));
   viewer.Type("\x1a");
-  ASSERT_TRUE(viewer.WaitForNext(kLeaveCells, 5s));     // the terminal given back for the stop
-  EXPECT_TRUE(viewer.WaitForNext("\xe2\x96\x80", 5s));  // and taken again, drawn
+  ASSERT_TRUE(viewer.WaitForNext(kLeaveCells, 5s));  // the terminal given back for the stop
+  EXPECT_TRUE(viewer.WaitForNext(kCellsDrawn, 5s));  // and taken again, drawn
   viewer.Type("q");
   ASSERT_EQ(viewer.Wait(10s), 0);
   EXPECT_TRUE(viewer.TerminalCooked());
@@ -338,14 +344,18 @@ TEST(TerminalScreen, CtrlZStopsForTheShellAndKillEndsItThere) {
   shell.Type("GLYADELO PIC.BMX\r");
   ASSERT_TRUE(shell.WaitForNext("\x1b[c", 10s));
   shell.Type("\x1b[?1;2c");
-  ASSERT_TRUE(shell.WaitForNext("\xe2\x96\x80", 10s));
+  ASSERT_TRUE(shell.WaitForNext(kCellsDrawn, 10s));
   while (shell.ReadAvailable(500)) {
   }  // the screen drawn whole: the program waits for a key
   shell.Type("\x1a");
   ASSERT_TRUE(shell.WaitForNext("Stopped", 5s)) << kit::Escaped(shell.output());
   const std::size_t stopped = shell.output().size();
-  shell.Type("kill %1; wait %1; echo status $?\r");
-  ASSERT_TRUE(shell.WaitForNext("status 143", 10s)) << kit::Escaped(shell.output());
+  // bash notes a stopped job's continuing only when it next hears of its
+  // children: a "wait" at once can find the job still stopped, and give
+  // 148 however soon the program then ends. It says how the job ended
+  // once it has heard, here while it sleeps.
+  shell.Type("kill %1; sleep 1\r");
+  ASSERT_TRUE(shell.WaitForNext("Terminated", 10s)) << kit::Escaped(shell.output());
   const std::string after = shell.output().substr(stopped);
   EXPECT_EQ(after.find("Stopped"), std::string::npos) << kit::Escaped(after);
   EXPECT_EQ(after.find("\x1b[2J"), std::string::npos);  // nothing drawn over the shell's lines
@@ -358,6 +368,15 @@ using kit::Lab;
 
 Lab OkLab(double red, double green, double blue) {
   return kit::OkLabOfSrgb(red, green, blue);
+}
+
+double Linear(int level) {
+  const double v = level / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double Encoded(double linear) {
+  return 255 * (linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055);
 }
 
 Lab OkLab(std::uint32_t rgb) {
@@ -385,56 +404,27 @@ TEST(TerminalScreen, TheVariableChoosesTheTerminalWhereADisplayIs) {
   kit::Process viewer("GLYADELO", options);
   ASSERT_TRUE(viewer.WaitForOutput("\x1b[c", 10s)) << viewer.output();
   viewer.Type("\x1b[?1;2c");
-  ASSERT_TRUE(viewer.WaitForOutput("\xe2\x96\x80", 10s));
+  ASSERT_TRUE(viewer.WaitForOutput(kCellsDrawn, 10s));
   viewer.Type(" ");
   EXPECT_EQ(viewer.Wait(10s), 0);
 }
 
-// What tmux shows, read back with its colours: each cell's upper and
-// lower pixel, as 0xRRGGBB.
-std::vector<std::vector<std::uint32_t>> PaneHalves(const std::string& capture, int columns) {
-  std::vector<std::vector<std::uint32_t>> rows;
-  std::uint32_t foreground = 0, background = 0;  // tmux carries them from line to line
-  std::size_t at = 0;
-  while (at <= capture.size()) {
-    const std::size_t end = std::min(capture.find('\n', at), capture.size());
-    std::vector<std::uint32_t> upper(columns, 0), lower(columns, 0);
-    int column = 0;
-    for (std::size_t i = at; i < end;) {
-      if (capture.compare(i, 2, "\x1b[") == 0) {
-        const std::size_t m = capture.find('m', i);
-        std::vector<int> numbers;
-        std::string list = capture.substr(i + 2, m - i - 2);
-        for (std::size_t p = 0; p <= list.size();) {
-          const std::size_t q = std::min(list.find(';', p), list.size());
-          numbers.push_back(q > p ? std::stoi(list.substr(p, q - p)) : 0);
-          p = q + 1;
-        }
-        for (std::size_t k = 0; k < numbers.size(); ++k) {
-          if ((numbers[k] == 38 || numbers[k] == 48) && k + 2 < numbers.size() &&
-              numbers[k + 1] == 5) {
-            (numbers[k] == 38 ? foreground : background) = Xterm256(numbers[k + 2]);
-            k += 2;
-          } else if (numbers[k] == 0) {
-            foreground = background = 0;
-          }
-        }
-        i = m + 1;
-        continue;
-      }
-      const bool half_block = capture.compare(i, 3, "\xe2\x96\x80") == 0;
-      if (column < columns) {
-        upper[column] = half_block ? foreground : background;
-        lower[column] = background;
-      }
-      ++column;
-      i += half_block ? 3 : 1;
+// What tmux shows, read back with its colours (tmux carries them from
+// line to line): each cell's upper and lower pixel, as 0xRRGGBB.
+std::vector<std::vector<std::uint32_t>> PaneHalves(const std::string& capture, int rows,
+                                                   int columns) {
+  std::string lines;
+  for (char c : capture) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const auto cells = kit::CellsShown(lines, rows, columns);
+  std::vector<std::vector<std::uint32_t>> halves(2 * rows, std::vector<std::uint32_t>(columns));
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < columns; ++x) {
+      const kit::HalfCells& cell = cells[static_cast<std::size_t>(y) * columns + x];
+      halves[2 * y][x] = Xterm256(std::max(cell.upper, 16));
+      halves[2 * y + 1][x] = Xterm256(std::max(cell.lower, 16));
     }
-    rows.push_back(upper);
-    rows.push_back(lower);
-    at = end + 1;
   }
-  return rows;
+  return halves;
 }
 
 // The cells in tmux, read back with capture-pane: each half cell has the
@@ -452,24 +442,25 @@ TEST(TerminalScreen, CellsInTmuxHoldThePictureAtThatSize) {
                             .c_str()),
             0);
   std::string capture;
-  for (int tries = 0; tries < 50 && capture.find("\xe2\x96\x80") == std::string::npos; ++tries) {
+  // The picture's white stem.
+  for (int tries = 0; tries < 50 && capture.find(";5;231m") == std::string::npos; ++tries) {
     std::this_thread::sleep_for(200ms);
     capture = kit::Capture(tmux + "capture-pane -e -p");
   }
   std::this_thread::sleep_for(300ms);
-  capture = kit::Capture(tmux + "capture-pane -e -p");
+  capture = kit::Capture(tmux + "capture-pane -e -p -N");  // -N: spaces at the end too
   EXPECT_EQ(std::system((tmux + "send-keys space").c_str()), 0);
 
   // 100 x 40 cells of about 1 x 2: the screen fills 100 x 38 of them, from row 1.
-  const auto halves = PaneHalves(capture, 100);
-  ASSERT_GE(halves.size(), 2u * 39);
+  const auto halves = PaneHalves(capture, 40, 100);
   const host::ScreenPixels screen = kit::PictureScreen();
   const double cell_width = 640.0 / 100, half_height = 480.0 / 76;
   double off_total = 0, best_total = 0;
   int plain = 0, plain_wrong = 0;  // half cells of one colour, and those not given their best
   for (int y = 0; y < 76; ++y) {
     for (int x = 0; x < 100; ++x) {
-      // The picture's mean over the half cell, each pixel by the share it covers.
+      // The picture's mean in light over the half cell, each pixel by the
+      // share it covers.
       double sum[3] = {}, area = 0;
       bool one_colour = true;
       for (int py = static_cast<int>(y * half_height); py < std::ceil((y + 1) * half_height);
@@ -485,11 +476,12 @@ TEST(TerminalScreen, CellsInTmuxHoldThePictureAtThatSize) {
                        (area == 0 ||
                         rgb == Rgb(screen[static_cast<int>(y * half_height) * host::kScreenWidth +
                                           static_cast<int>(x * cell_width)]));
-          for (int k = 0; k < 3; ++k) sum[k] += share * (rgb >> (16 - 8 * k) & 255);
+          for (int k = 0; k < 3; ++k) sum[k] += share * Linear(rgb >> (16 - 8 * k) & 255);
           area += share;
         }
       }
-      const Lab wanted = OkLab(sum[0] / area, sum[1] / area, sum[2] / area);
+      const Lab wanted =
+          OkLab(Encoded(sum[0] / area), Encoded(sum[1] / area), Encoded(sum[2] / area));
       const double off = Distance(OkLab(halves[2 + y][x]), wanted);  // from the pane's second row
       double best = 1e9;
       for (int n = 16; n < 256; ++n) best = std::min(best, Distance(OkLab(Xterm256(n)), wanted));

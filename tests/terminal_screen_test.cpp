@@ -284,6 +284,31 @@ TEST(TerminalScreen, ModesAreSetAndGivenBackAsTheTerminalHadThem) {
   EXPECT_TRUE(terminal.sent.ends_with("\x1b[?7l\x1b[?25h\x1b[?80h\x1b[?1049l"));
 }
 
+// What a terminal shows of a fresh grid of `screen`, the grid at
+// `row`, `column` of a terminal of `rows` x `columns` cleared black.
+std::vector<kit::HalfCells> FreshCells(const host::ScreenPixels& screen, CellColours colours,
+                                       int grid_columns, int grid_rows, int row = 0, int column = 0,
+                                       int rows = 0, int columns = 0) {
+  CellGrid grid(grid_columns, grid_rows, colours, formats::palette::kStandardPalette);
+  grid.Update(screen, host::kWholeScreen);
+  rows = rows > 0 ? rows : grid_rows;
+  columns = columns > 0 ? columns : grid_columns;
+  const int black = colours == CellColours::k256 ? 16 : 0;
+  std::vector<kit::HalfCells> cells(static_cast<std::size_t>(rows) * columns, {black, black});
+  for (int y = 0; y < grid_rows; ++y) {
+    for (int x = 0; x < grid_columns; ++x) {
+      kit::HalfCells cell{grid.At(x, y).upper, grid.At(x, y).lower};
+      // Two bright colours: the 16 have bright ones only in front.
+      if (colours == CellColours::k16 && cell.upper >= 8 && cell.lower >= 8 &&
+          cell.upper != cell.lower) {
+        cell.lower &= 7;
+      }
+      cells[static_cast<std::size_t>(row + y) * columns + column + x] = cell;
+    }
+  }
+  return cells;
+}
+
 TEST(TerminalScreen, CellsSendOnlyWhatChangedAndGiveTheTerminalBack) {
   FakeTerminal terminal;
   terminal.replies = kTmux;
@@ -291,14 +316,18 @@ TEST(TerminalScreen, CellsSendOnlyWhatChangedAndGiveTheTerminalBack) {
   TerminalScreen screen(AtOnce, terminal);
   ASSERT_TRUE(screen.Open(formats::palette::kStandardPalette));
   ASSERT_EQ(screen.kind(), Kind::kCells);
+  const CellColours colours = CellColoursOfTerminal();
   host::ScreenPixels black{};
   screen.Show(black, host::kWholeScreen, 0, 0);
   const std::size_t whole = terminal.sent.size();
-  // One cell's worth of pixels (10 x 20 of the screen) turns white.
-  screen.Show(WithSquare(black, 100, 200, 10, 15), {100, 200, 109, 209}, 0, 0);
+  // One cell's worth of pixels (10 x 20 of the screen) turns white: 64 x
+  // 24 cells from the ninth column.
+  const host::ScreenPixels square = WithSquare(black, 100, 200, 10, 15);
+  screen.Show(square, {100, 200, 109, 209}, 0, 0);
   const std::string update = terminal.sent.substr(whole);
-  EXPECT_LT(update.size(), 200u) << "the whole screen took " << whole;
-  EXPECT_NE(update.find("\xe2\x96\x80"), std::string::npos);  // an upper half block
+  EXPECT_LT(update.size(), 40u) << "the whole screen took " << whole;
+  EXPECT_EQ(kit::CellsShown(terminal.sent, 24, 80),
+            FreshCells(square, colours, 64, 24, 0, 8, 24, 80));
 
   // Resized: drawn again whole, at the new size.
   terminal.size = {40, 100, 0, 0};
@@ -306,7 +335,8 @@ TEST(TerminalScreen, CellsSendOnlyWhatChangedAndGiveTheTerminalBack) {
   std::string keys;
   const std::size_t before = terminal.sent.size();
   screen.Pump(keys);
-  EXPECT_GT(terminal.sent.size() - before, whole);
+  EXPECT_EQ(kit::CellsShown(terminal.sent.substr(before), 40, 100),
+            FreshCells(square, colours, 100, 38, 1, 0, 40, 100));
   screen.Close();
   EXPECT_TRUE(terminal.sent.ends_with(LeaveSequence(Kind::kCells)));
 
@@ -317,42 +347,146 @@ TEST(TerminalScreen, CellsSendOnlyWhatChangedAndGiveTheTerminalBack) {
   EXPECT_EQ(pipe.sent, "");
 }
 
-// In the 16 ANSI colours, which are the screen's own, an area of one
-// colour is solid, a bright one too (a background can only be dark): no
-// stripes of two colours where the picture has one.
-TEST(TerminalScreen, SixteenColourCellsAreSolidWhereThePictureIs) {
+// Screens that came while the terminal was behind are shown together, as
+// the newest: a square shown and gone again sends nothing.
+TEST(TerminalScreen, ScreensThatFellBehindAreShownAsTheNewest) {
+  FakeTerminal terminal;
+  terminal.replies = kTmux;
+  terminal.size = {24, 80, 0, 0};
+  TerminalScreen screen([](std::int64_t mark) { return mark; }, terminal);
+  ASSERT_TRUE(screen.Open(formats::palette::kStandardPalette));
+  host::ScreenPixels black{};
+  screen.Show(black, host::kWholeScreen, 0, 0);
+  const std::size_t before = terminal.sent.size();
+  screen.Show(WithSquare(black, 100, 200, 40, 15), {100, 200, 139, 239}, 1000, 0);
+  screen.Show(black, {100, 200, 139, 239}, 2000, 0);
+  EXPECT_EQ(terminal.sent.size(), before);  // not yet due
+  screen.ShowDue(5000);
+  EXPECT_EQ(terminal.sent.size(), before);
+  const host::ScreenPixels white = WithSquare(black, 0, 0, 480, 15);
+  screen.Show(white, {0, 0, 479, 479}, 6000, 5000);
+  screen.ShowDue(6000);
+  EXPECT_EQ(kit::CellsShown(terminal.sent, 24, 80),
+            FreshCells(white, CellColoursOfTerminal(), 64, 24, 0, 8, 24, 80));
+}
+
+// Whatever the screens shown one after another, the terminal shows what a
+// grid of the last one alone has, in each kind of colours; and an update
+// costs bytes for the cells it changed only.
+TEST(TerminalCells, TheTerminalShowsTheNewestScreenAfterEveryChange) {
+  const host::ScreenPixels picture = kit::PictureScreen();
+  struct Change {
+    int left, top, side, colour;
+  };
+  const Change changes[] = {{0, 0, 480, 0},   {13, 7, 3, 14},     {300, 200, 61, 9},
+                            {631, 471, 9, 4}, {250, 100, 200, 0}, {301, 201, 59, 6}};
+  for (CellColours colours : {CellColours::kTrue, CellColours::k256, CellColours::k16}) {
+    SCOPED_TRACE(static_cast<int>(colours));
+    for (const auto& [columns, rows] : {std::pair{64, 24}, {160, 60}, {333, 101}}) {
+      SCOPED_TRACE(columns);
+      CellGrid grid(columns, rows, colours, formats::palette::kStandardPalette);
+      CellWriter writer(colours, true);
+      std::string sent = writer.Background() + "\x1b[2J";
+      writer.Cleared(columns, rows);
+      host::ScreenPixels screen = picture;
+      grid.Update(screen, host::kWholeScreen);
+      sent += writer.Write(grid, 0, 0);
+      EXPECT_EQ(kit::CellsShown(sent, rows, columns), FreshCells(screen, colours, columns, rows));
+      for (const Change& change : changes) {
+        screen = WithSquare(screen, change.left, change.top, change.side, change.colour);
+        grid.Update(screen, {change.left, change.top, change.left + change.side - 1,
+                             change.top + change.side - 1});
+        const std::string update = writer.Write(grid, 0, 0);
+        sent += update;
+        EXPECT_EQ(kit::CellsShown(sent, rows, columns), FreshCells(screen, colours, columns, rows));
+        if (change.side < 10) {
+          EXPECT_LT(update.size(), 200u);
+        }
+      }
+      // Nothing changed, nothing sent.
+      grid.Update(screen, host::kWholeScreen);
+      EXPECT_EQ(writer.Write(grid, 0, 0), "");
+    }
+  }
+}
+
+// A colour of the screen alone is the terminal's nearest to it: brown
+// stays brown, navy stays navy; two colours dithered are seen as their
+// mix in light. In the 16 ANSI colours, which are the screen's own, an
+// area of one colour is solid, a bright one too (a background can only be
+// dark): no stripes of two colours where the picture has one.
+TEST(TerminalCells, EachHalfIsTheColourItsPixelsShow) {
+  using formats::rle::Black;
   using formats::rle::Blue;
   using formats::rle::Brown;
   using formats::rle::LightGreen;
   using formats::rle::White;
   using formats::rle::Yellow;
-  // 80 x 24 cells of 8 x 20 pixels: the upper half of row 0 is y 0..9.
-  const auto cell = [](int upper, int lower) {
+  // 80 x 24 cells of 8 x 20 pixels: the upper half of row 0 is y 0..9;
+  // `dotted` puts one `lower` pixel in nine in the upper half.
+  const auto shown = [](CellColours colours, int upper, int lower, bool checkered = false,
+                        bool dotted = false) {
     host::ScreenPixels pixels{};
     for (int y = 0; y < 20; ++y) {
-      for (int x = 0; x < 8; ++x) pixels[y * kScreenWidth + x] = y < 10 ? upper : lower;
+      for (int x = 0; x < 8; ++x) {
+        int colour = y < 10 ? upper : lower;
+        if (checkered) colour = (x + y) % 2 ? lower : upper;
+        if (dotted) colour = y < 10 && (y * 8 + x) % 9 ? upper : lower;
+        pixels[y * kScreenWidth + x] = static_cast<std::uint8_t>(colour);
+      }
     }
-    return SixteenColourCell(pixels, 0, 0, 80, 24);
+    CellGrid grid(80, 24, colours, formats::palette::kStandardPalette);
+    grid.Update(pixels, host::kWholeScreen);
+    CellWriter writer(colours, true);
+    writer.Cleared(80, 24);
+    return kit::CellsShown(writer.Background() + "\x1b[2J" + writer.Write(grid, 0, 0), 24, 80)[0];
   };
   const struct {
     const char* what;
+    CellColours colours;
     int upper, lower;
-    Cell expected;  // ANSI colours: 8 and up bright
+    bool checkered, dotted;
+    kit::HalfCells expected;  // ANSI colours: 8 and up bright
   } cases[] = {
-      {"light green alone", LightGreen, LightGreen, {U'\u2588', 10, -1}},
-      {"white alone", White, White, {U'\u2588', 15, -1}},
-      {"blue over brown", Blue, Brown, {U'\u2580', 4, 3}},
-      {"blue over yellow", Blue, Yellow, {U'\u2584', 11, 4}},
-      {"yellow over white", Yellow, White, {U'\u2580', 11, 7}},
+      {"24 bits: brown over blue",
+       CellColours::kTrue,
+       Brown,
+       Blue,
+       false,
+       false,
+       {0xaa5500, 0x0000aa}},
+      {"24 bits: black and white dithered",
+       CellColours::kTrue,
+       Black,
+       White,
+       true,
+       false,
+       {0xbcbcbc, 0xbcbcbc}},
+      {"256: brown over navy", CellColours::k256, Brown, Blue, false, false, {130, 19}},
+      {"256: black and white dithered, grey",
+       CellColours::k256,
+       Black,
+       White,
+       true,
+       false,
+       {250, 250}},
+      {"16: light green alone", CellColours::k16, LightGreen, LightGreen, false, false, {10, 10}},
+      {"16: white alone", CellColours::k16, White, White, false, false, {15, 15}},
+      {"16: blue over brown", CellColours::k16, Blue, Brown, false, false, {4, 3}},
+      {"16: blue over yellow", CellColours::k16, Blue, Yellow, false, false, {4, 11}},
+      {"16: yellow over white, the lower dark",
+       CellColours::k16,
+       Yellow,
+       White,
+       false,
+       false,
+       {11, 7}},
+      {"16: mostly white, a few dots of blue", CellColours::k16, White, Blue, false, true, {15, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(cell(c.upper, c.lower), c.expected);
+    EXPECT_EQ(shown(c.colours, c.upper, c.lower, c.checkered, c.dotted), c.expected);
   }
-  // A half of mostly one colour, a few dots of another: the commonest.
-  host::ScreenPixels dotted{};
-  for (int i = 0; i < 8 * 10; ++i) dotted[(i / 8) * kScreenWidth + i % 8] = i % 9 ? White : Blue;
-  EXPECT_EQ(SixteenColourCell(dotted, 0, 0, 80, 24).foreground, 15);
 }
 
 }  // namespace

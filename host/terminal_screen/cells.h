@@ -1,11 +1,13 @@
 // The screen in character cells, for a terminal that shows no pictures:
-// each cell an upper half block, its foreground the upper pixel and its
-// background the lower, the colours chosen by libchafa (loaded at run time)
-// from the area each half covers.
+// each cell two pixels of a coarser screen, one above the other, drawn as
+// a half block in two colours. Only the cells a screen changed are worked
+// out again, and only cells that look different are sent, each with the
+// fewest bytes the terminal's colours as they stand allow.
 #pragma once
 
-#include <memory>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/host.h"
@@ -21,42 +23,73 @@ enum class CellColours { kTrue, k256, k16 };
 // every terminal has.
 CellColours CellColoursOfTerminal();
 
+// A cell as the terminal shows it: the colours of its upper and lower
+// halves, packed RGB for 24 bits, else the terminal's colour number (an
+// ANSI number, 8 and up bright, for 16 colours).
 struct Cell {
-  char32_t symbol = U' ';
-  int foreground = -1, background = -1;  // packed RGB, or an index
+  int upper = -1, lower = -1;
   bool operator==(const Cell&) const = default;
 };
 
-class CellPicture {
+// The cells of the screen on a grid of `columns` x `rows`.
+class CellGrid {
  public:
-  CellPicture();
-  ~CellPicture();
-  CellPicture(const CellPicture&) = delete;
-  CellPicture& operator=(const CellPicture&) = delete;
+  CellGrid(int columns, int rows, CellColours colours, const Palette& palette);
 
-  // Loads libchafa and sets the picture's size; false where it cannot be
-  // loaded.
-  bool Open(int columns, int rows, CellColours colours);
-  // Chooses every cell for the 640 x 480 `rgb` pixels (3 bytes each).
-  void Draw(const std::vector<std::uint8_t>& rgb);
-  Cell At(int column, int row) const;
+  // Works out again the cells over `changed` of `shown`.
+  void Update(const ScreenPixels& shown, const Area& changed);
+  const Cell& At(int column, int row) const {
+    return cells_[static_cast<std::size_t>(row) * columns_ + column];
+  }
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+  CellColours colours() const { return colours_; }
 
  private:
-  struct Chafa;
-  std::unique_ptr<Chafa> chafa_;
-  int columns_ = 0, rows_ = 0;
-  CellColours colours_ = CellColours::k256;
+  // The colour a terminal shows for the pixels counted in `counts` (how
+  // many of each of the 16).
+  int ColourOf(const int (&counts)[16]);
+
+  int columns_, rows_;
+  CellColours colours_;
+  // Each screen colour in linear light, and as the terminal shows it alone.
+  float linear_[16][3];
+  int alone_[16];
+  // The commonest of the 16 is a half's colour: the driver's colours are
+  // the terminal's own 16.
+  bool commonest_;
+  std::vector<Cell> cells_;
+  // Mixed colours as the terminal shows them, by their packed RGB.
+  std::unordered_map<std::uint32_t, int> mixed_;
+  // Where each column and each half row begins on the screen (one more
+  // than there are, for the last one's end).
+  std::vector<int> lefts_, tops_;
 };
 
-// A cell for a terminal of the 16 ANSI colours, which are the screen's own
-// (as the terminal's theme shows them): each half the commonest colour of
-// the area it covers, so that an area of one colour is solid; a full block
-// where both halves have one colour, a lower half block where only the
-// lower is bright (a background is one of the 8 dark colours).
-Cell SixteenColourCell(const ScreenPixels& shown, int column, int row, int columns, int rows);
+// What a terminal of cells shows, kept as it was last sent, and the
+// fewest bytes that make it show a grid.
+class CellWriter {
+ public:
+  // `utf8`: blocks in UTF-8, else in code page 866.
+  CellWriter(CellColours colours, bool utf8) : colours_(colours), utf8_(utf8) {}
 
-// The select graphic rendition parameters of a cell's colours: "38;2;r;g;b"
-// and "48;..." for 24 bits, "38;5;n" for 256, "3n"/"9n" and "4n" for 16.
-std::string CellColourParameters(const Cell& cell, CellColours colours);
+  // The terminal was cleared in `background` (as `Background` sets it):
+  // everything is to be drawn again, the cursor is nowhere known.
+  void Cleared(int columns, int rows);
+  // The bytes that show `grid` at `row`, `column` of the terminal, for
+  // the cells that differ from what it shows.
+  std::string Write(const CellGrid& grid, int row, int column);
+  // The colours a clear leaves: the screen's black.
+  std::string Background() const;
+
+ private:
+  std::string Parameters(int colour, bool foreground) const;
+
+  CellColours colours_;
+  bool utf8_;
+  std::vector<Cell> shown_;
+  int columns_ = 0;
+  int foreground_ = -1, background_ = -1;  // as last set (-1: the terminal's own)
+};
 
 }  // namespace host::terminal_screen

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "formats/cp866.h"
 #include "formats/palette.h"
 #include "host/terminal_screen/pictures.h"
 
@@ -42,19 +41,14 @@ bool InsideMultiplexer() {
          name.substr(0, 6) == "screen" || name.substr(0, 4) == "tmux";
 }
 
-std::string Utf8(char32_t symbol) {
-  std::string out;
-  if (symbol < 0x80) {
-    out += static_cast<char>(symbol);
-  } else if (symbol < 0x800) {
-    out += static_cast<char>(0xC0 | symbol >> 6);
-    out += static_cast<char>(0x80 | (symbol & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | symbol >> 12);
-    out += static_cast<char>(0x80 | (symbol >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (symbol & 0x3F));
-  }
-  return out;
+// GNU screen, which clears to the terminal's own background whatever the
+// colours set (it has no background colour erase): its cleared cells are
+// painted black one by one.
+bool ClearsToItsOwnBackground() {
+  const char* term = std::getenv("TERM");
+  const std::string_view name = term != nullptr ? term : "";
+  return std::getenv("STY") != nullptr ||
+         (name.substr(0, 6) == "screen" && std::getenv("TMUX") == nullptr);
 }
 
 }  // namespace
@@ -84,6 +78,7 @@ bool TerminalScreen::Open(std::string_view, const Palette& palette) {
   if (open_) return true;
   if (!link_.IsTerminal()) return false;
   palette_ = palette;
+  grid_.reset();  // the cells are of this palette
   // The questions are asked on the alternate screen: a terminal that shows
   // one of them as text shows it there, and it is cleared.
   link_.SetLeaveSequence(LeaveSequence(Kind::kKitty));
@@ -119,45 +114,32 @@ bool TerminalScreen::Place() {
     answers_.width = answers_.height = 0;
     answers_.cell_width = layout->cell_width;
     answers_.cell_height = layout->cell_height;
-  } else if (cells_columns_ != layout->columns || cells_rows_ != layout->rows ||
-             (!cells_ && !OwnSixteen())) {
-    // The 16 colours are the screen's own, chosen here; others by libchafa.
-    if (!OwnSixteen()) {
-      auto cells = std::make_unique<CellPicture>();
-      if (!cells->Open(layout->columns, layout->rows, colours_)) return false;
-      cells_ = std::move(cells);
-    }
-    cells_columns_ = layout->columns;
-    cells_rows_ = layout->rows;
-    cells_shown_.assign(static_cast<std::size_t>(cells_columns_) * cells_rows_, Cell{});
+  } else if (!grid_ || grid_->columns() != layout->columns || grid_->rows() != layout->rows) {
+    grid_ = std::make_unique<CellGrid>(layout->columns, layout->rows, colours_, palette_);
+    writer_ = std::make_unique<CellWriter>(colours_, link_.Utf8());
   }
   layout_ = *layout;
   return true;
 }
 
-bool TerminalScreen::OwnSixteen() const {
-  // The driver file's colours as the 16 of a terminal's theme stand for
-  // them; other colours are matched by libchafa.
-  const auto same = [](const Rgb& a, const Rgb& b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-  };
-  return colours_ == CellColours::k16 &&
-         std::equal(palette_.begin(), palette_.end(), formats::palette::kStandardPalette.begin(),
-                    same);
-}
-
 std::string TerminalScreen::Background() const {
-  if (layout_.kind == Kind::kCells && colours_ == CellColours::k16) return "\x1b[0;40m";
-  if (layout_.kind == Kind::kCells && colours_ == CellColours::k256) return "\x1b[0;48;5;16m";
-  return "\x1b[0;48;2;0;0;0m";
+  return layout_.kind == Kind::kCells ? writer_->Background() : "\x1b[0;48;2;0;0;0m";
 }
 
 void TerminalScreen::DrawAll() {
   std::string out = Background() + "\x1b[2J";
+  if (ClearsToItsOwnBackground()) {
+    const TerminalSize size = link_.Size();
+    for (int row = 0; row < size.rows; ++row) {
+      out += CursorTo(row, 0) + std::string(static_cast<std::size_t>(size.columns), ' ');
+    }
+  }
   // kitty keeps a picture until it is deleted: the one shown goes first.
   if (layout_.kind == Kind::kKitty) out += "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
   if (layout_.kind == Kind::kCells) {
-    out += Cells(shown(), true);
+    writer_->Cleared(grid_->columns(), grid_->rows());
+    grid_->Update(shown(), kWholeScreen);
+    out += writer_->Write(*grid_, layout_.row, layout_.column);
   } else if (layout_.kind == Kind::kKitty) {
     const std::string keys = "a=T," + std::string(kKittyImage) +
                              ",p=1,q=2,C=1,X=" + std::to_string(layout_.x_offset) +
@@ -185,7 +167,8 @@ void TerminalScreen::Present(const ScreenPixels& shown, const Area& changed) {
   const int scale = layout_.scale;
   switch (layout_.kind) {
     case Kind::kCells:
-      link_.Send(Cells(shown, false));
+      grid_->Update(shown, changed);
+      link_.Send(writer_->Write(*grid_, layout_.row, layout_.column));
       break;
     case Kind::kKitty: {
       // kitty itself takes the changed rectangle into the picture it
@@ -221,48 +204,6 @@ void TerminalScreen::Present(const ScreenPixels& shown, const Area& changed) {
       break;
     }
   }
-}
-
-std::string TerminalScreen::Cells(const ScreenPixels& shown, bool all) {
-  if (cells_) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      const Rgb& colour = palette_[shown[i] & 15];
-      rgb[i * 3] = colour.red;
-      rgb[i * 3 + 1] = colour.green;
-      rgb[i * 3 + 2] = colour.blue;
-    }
-    cells_->Draw(rgb);
-  }
-  std::string out, colours;
-  int next_row = -1, next_column = -1;  // where the cursor is, after the last cell written
-  const bool utf8 = link_.Utf8();
-  for (int row = 0; row < cells_rows_; ++row) {
-    for (int column = 0; column < cells_columns_; ++column) {
-      const Cell cell = cells_ ? cells_->At(column, row)
-                               : SixteenColourCell(shown, column, row, cells_columns_, cells_rows_);
-      Cell& was = cells_shown_[static_cast<std::size_t>(row) * cells_columns_ + column];
-      if (!all && cell == was) continue;
-      was = cell;
-      if (row != next_row || column != next_column) {
-        out += CursorTo(layout_.row + row, layout_.column + column);
-      }
-      const std::string wanted = CellColourParameters(cell, colours_);
-      if (wanted != colours) {
-        out += "\x1b[0;" + wanted + "m";
-        colours = wanted;
-      }
-      if (utf8) {
-        out += Utf8(cell.symbol);
-      } else {
-        const auto dos = formats::cp866::FromUnicode(cell.symbol);
-        out += static_cast<char>(dos ? *dos : ' ');
-      }
-      next_row = row;
-      next_column = column + 1;
-    }
-  }
-  return out;
 }
 
 void TerminalScreen::Close() {

@@ -3,7 +3,8 @@
 // server, the Linux console). Pictures by the kitty graphics protocol or
 // sixels where the terminal says it has them, at a whole scale, colour for
 // colour; else character cells fitted to the terminal. Only what changed
-// is sent again.
+// is sent again, and screens that came while the terminal was still
+// taking an earlier one are shown together, as the newest.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +70,6 @@ class TerminalScreen final : public ScreenOutput {
   bool Place();
   // Clears the terminal and draws the whole screen.
   void DrawAll();
-  std::string Cells(const ScreenPixels& shown, bool all);
   std::string Background() const;
 
   TerminalLink& link_;
@@ -79,11 +79,8 @@ class TerminalScreen final : public ScreenOutput {
   Answers answers_;
   Layout layout_;
   CellColours colours_ = CellColours::k256;
-  // Cells of the 16 ANSI colours chosen here, not by libchafa.
-  bool OwnSixteen() const;
-  std::unique_ptr<CellPicture> cells_;
-  std::vector<Cell> cells_shown_;
-  int cells_columns_ = 0, cells_rows_ = 0;
+  std::unique_ptr<CellGrid> grid_;
+  std::unique_ptr<CellWriter> writer_;
 };
 
 // The bytes that leave the terminal screen, the terminal as it was: the

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <map>
@@ -257,6 +258,117 @@ std::vector<Picture> SixelPictures(std::string_view bytes) {
     pictures.push_back(std::move(picture));
   }
   return pictures;
+}
+
+std::vector<HalfCells> CellsShown(std::string_view bytes, int rows, int columns) {
+  std::vector<HalfCells> cells(static_cast<std::size_t>(rows) * columns);
+  int row = 0, column = 0, foreground = -1, background = -1;
+  const auto put = [&](int upper, int lower) {
+    if (row < rows && column < columns) {
+      cells[static_cast<std::size_t>(row) * columns + column] = {upper, lower};
+    }
+    column = std::min(column + 1, columns - 1);  // no wrapping: the last column is written over
+  };
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
+      if (end == bytes.size()) break;
+      const std::string_view body = bytes.substr(i + 2, end - i - 2);
+      std::vector<int> numbers;
+      if (body.empty() || body[0] != '?') {
+        std::size_t at = 0;
+        while (at <= body.size()) {
+          const std::size_t semicolon = std::min(body.find(';', at), body.size());
+          int value = 0;
+          std::from_chars(body.data() + at, body.data() + semicolon, value);
+          numbers.push_back(value);
+          at = semicolon + 1;
+        }
+      }
+      const auto number = [&](std::size_t n, int otherwise) {
+        return n < numbers.size() && numbers[n] > 0 ? numbers[n] : otherwise;
+      };
+      switch (bytes[end]) {
+        case 'H':
+          row = number(0, 1) - 1;
+          column = number(1, 1) - 1;
+          break;
+        case 'C':
+          column += number(0, 1);
+          break;
+        case 'J':
+          if (number(0, 0) == 2) cells.assign(cells.size(), {background, background});
+          break;
+        case 'm':
+          for (std::size_t n = 0; n < numbers.size(); ++n) {
+            const int p = numbers[n];
+            if (p == 0) {
+              foreground = background = -1;
+            } else if ((p == 38 || p == 48) && n + 1 < numbers.size()) {
+              int colour = -1;
+              if (numbers[n + 1] == 5 && n + 2 < numbers.size()) {
+                colour = numbers[n + 2];
+                n += 2;
+              } else if (numbers[n + 1] == 2 && n + 4 < numbers.size()) {
+                colour = numbers[n + 2] << 16 | numbers[n + 3] << 8 | numbers[n + 4];
+                n += 4;
+              }
+              (p == 38 ? foreground : background) = colour;
+            } else if (p >= 30 && p <= 37) {
+              foreground = p - 30;
+            } else if (p >= 90 && p <= 97) {
+              foreground = p - 90 + 8;
+            } else if (p >= 40 && p <= 47) {
+              background = p - 40;
+            } else if (p == 39) {
+              foreground = -1;
+            } else if (p == 49) {
+              background = -1;
+            }
+          }
+          break;
+        default:
+          break;
+      }
+      i = end + 1;
+    } else if (c == 0x1b && i + 1 < bytes.size() && (bytes[i + 1] == '_' || bytes[i + 1] == 'P')) {
+      const std::size_t end = bytes.find("\x1b\\", i + 2);
+      i = end == std::string_view::npos ? bytes.size() : end + 2;
+    } else if (c == 0x1b) {
+      i += 2;
+    } else if (c == '\r') {
+      column = 0;
+      ++i;
+    } else if (c == '\n') {
+      ++row;
+      ++i;
+    } else if (c < 0x20) {
+      ++i;
+    } else if (c == 0xe2 && i + 2 < bytes.size() && bytes[i + 1] == '\x96') {
+      switch (static_cast<unsigned char>(bytes[i + 2])) {
+        case 0x80:
+          put(foreground, background);
+          break;
+        case 0x84:
+          put(background, foreground);
+          break;
+        case 0x88:
+          put(foreground, foreground);
+          break;
+        default:
+          put(background, background);
+      }
+      i += 3;
+    } else {
+      put(background, background);
+      ++i;
+      while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xc0) == 0x80) ++i;
+    }
+  }
+  return cells;
 }
 
 }  // namespace kit

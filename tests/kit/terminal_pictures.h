@@ -27,4 +27,16 @@ std::optional<Picture> KittyShows(std::string_view bytes);
 // Every sixel picture in `bytes`, in order, each where it was placed.
 std::vector<Picture> SixelPictures(std::string_view bytes);
 
+// What a terminal of `rows` x `columns` cells shows after `bytes` (UTF-8),
+// each cell as the colours of its upper and lower halves: a space shows
+// its background in both, a full block its foreground, the upper and
+// lower half blocks one of each. Colours as the bytes set them: an
+// xterm number (38;5), packed RGB (38;2), or an ANSI number (8 and up
+// bright); -1 the terminal's own.
+struct HalfCells {
+  int upper = -1, lower = -1;
+  bool operator==(const HalfCells&) const = default;
+};
+std::vector<HalfCells> CellsShown(std::string_view bytes, int rows, int columns);
+
 }  // namespace kit
