@@ -261,21 +261,34 @@ std::vector<Picture> SixelPictures(std::string_view bytes) {
 }
 
 std::vector<HalfCells> CellsShown(std::string_view bytes, int rows, int columns) {
-  std::vector<HalfCells> cells(static_cast<std::size_t>(rows) * columns);
-  int row = 0, column = 0, foreground = -1, background = -1;
-  const auto put = [&](int upper, int lower) {
-    if (row < rows && column < columns) {
-      cells[static_cast<std::size_t>(row) * columns + column] = {upper, lower};
-    }
-    column = std::min(column + 1, columns - 1);  // no wrapping: the last column is written over
-  };
+  CellTerminal terminal(rows, columns);
+  terminal.Take(bytes);
+  return terminal.cells();
+}
+
+void CellTerminal::Put(int upper, int lower) {
+  if (row_ >= 0 && row_ < rows_ && column_ >= 0 && column_ < columns_) {
+    cells_[static_cast<std::size_t>(row_) * columns_ + column_] = {upper, lower};
+  }
+  column_ = std::min(column_ + 1, columns_ - 1);  // no wrapping: the last column is written over
+}
+
+void CellTerminal::Take(std::string_view piece) {
+  waiting_ += piece;
+  const std::string_view bytes = waiting_;
+  int& row = row_;
+  int& column = column_;
+  int& foreground = foreground_;
+  int& background = background_;
+  std::vector<HalfCells>& cells = cells_;
+  const auto put = [&](int upper, int lower) { Put(upper, lower); };
   std::size_t i = 0;
   while (i < bytes.size()) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
       std::size_t end = i + 2;
       while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
-      if (end == bytes.size()) break;
+      if (end == bytes.size()) break;  // the rest comes later
       const std::string_view body = bytes.substr(i + 2, end - i - 2);
       std::vector<int> numbers;
       if (body.empty() || body[0] != '?') {
@@ -336,8 +349,10 @@ std::vector<HalfCells> CellsShown(std::string_view bytes, int rows, int columns)
       i = end + 1;
     } else if (c == 0x1b && i + 1 < bytes.size() && (bytes[i + 1] == '_' || bytes[i + 1] == 'P')) {
       const std::size_t end = bytes.find("\x1b\\", i + 2);
-      i = end == std::string_view::npos ? bytes.size() : end + 2;
+      if (end == std::string_view::npos) break;
+      i = end + 2;
     } else if (c == 0x1b) {
+      if (i + 1 == bytes.size()) break;
       i += 2;
     } else if (c == '\r') {
       column = 0;
@@ -347,7 +362,9 @@ std::vector<HalfCells> CellsShown(std::string_view bytes, int rows, int columns)
       ++i;
     } else if (c < 0x20) {
       ++i;
-    } else if (c == 0xe2 && i + 2 < bytes.size() && bytes[i + 1] == '\x96') {
+    } else if (c >= 0xc0 && i + ((c >= 0xe0) ? 2 : 1) >= bytes.size()) {
+      break;  // a character cut short
+    } else if (c == 0xe2 && bytes[i + 1] == '\x96') {
       switch (static_cast<unsigned char>(bytes[i + 2])) {
         case 0x80:
           put(foreground, background);
@@ -368,7 +385,7 @@ std::vector<HalfCells> CellsShown(std::string_view bytes, int rows, int columns)
       while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xc0) == 0x80) ++i;
     }
   }
-  return cells;
+  waiting_.erase(0, i);
 }
 
 }  // namespace kit

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,5 +39,22 @@ struct HalfCells {
   bool operator==(const HalfCells&) const = default;
 };
 std::vector<HalfCells> CellsShown(std::string_view bytes, int rows, int columns);
+
+// The same, for bytes as they come: each piece taken as it is read (a
+// sequence cut between two pieces waits for the rest).
+class CellTerminal {
+ public:
+  CellTerminal(int rows, int columns)
+      : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows) * columns) {}
+  void Take(std::string_view bytes);
+  const std::vector<HalfCells>& cells() const { return cells_; }
+
+ private:
+  void Put(int upper, int lower);
+  int rows_, columns_;
+  std::vector<HalfCells> cells_;
+  int row_ = 0, column_ = 0, foreground_ = -1, background_ = -1;
+  std::string waiting_;
+};
 
 }  // namespace kit
