@@ -1,13 +1,13 @@
 # Shared by the quick-start scripts: install what is missing, then build.
 
 # Debian packages the build and the tests need.
-PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpulse-dev libx11-dev libgdk-pixbuf-2.0-dev libwebp-dev webp-pixbuf-loader libchafa-dev zlib1g-dev
+PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpulse-dev libx11-dev libgdk-pixbuf-2.0-dev libwebp-dev webp-pixbuf-loader libchafa-dev chafa zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev xvfb xdotool x11-apps xterm tmux libpng-dev imagemagick libjpeg-dev webp
+          clang libclang-rt-14-dev xvfb xdotool x11-apps xterm tmux screen libpng-dev imagemagick libjpeg-dev webp
           pulseaudio lintian man-db desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl file)
 
 # What the cartoon alone needs to build (scripts/demo.sh).
-DEMO_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpulse-dev libgdk-pixbuf-2.0-dev libjpeg-dev libwebp-dev libchafa-dev zlib1g-dev libpng-dev)
+DEMO_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpulse-dev libgdk-pixbuf-2.0-dev libjpeg-dev libwebp-dev zlib1g-dev libpng-dev)
 
 install_missing_packages() {
   local missing=()

@@ -507,4 +507,52 @@ TEST(TerminalScreen, CellsInTmuxHoldThePictureAtThatSize) {
   EXPECT_EQ(std::system((tmux + "kill-server").c_str()), 0);
 }
 
+// GNU screen clears to the terminal's own background, whatever colours are
+// set, and keeps no alternate screen as it is set up by default: the area
+// around the picture is painted black cell by cell, and the program leaves
+// a clear screen with the cursor at its top. Read back through tmux.
+TEST(TerminalScreen, GnuScreenIsBlackAroundThePictureAndLeftClearAtTheTop) {
+  if (std::system("command -v tmux >/dev/null && command -v screen >/dev/null") != 0) {
+    GTEST_SKIP() << "needs tmux and GNU screen";
+  }
+  TempFolder folder;
+  NoDisplay(folder);
+  const std::string tmux = "tmux -S " + (folder.path() / "tmux").string() + " -f /dev/null ";
+  ASSERT_EQ(std::system((tmux +
+                         "new-session -d -x 100 -y 40 'screen -c /dev/null sh -c \"env -u DISPLAY "
+                         "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                         kit::BinPath("GLYADELO") + " PIC.BMX; echo $? > exit-code; sleep 60\"'")
+                            .c_str()),
+            0);
+  std::string capture;
+  for (int tries = 0; tries < 50 && capture.find(";5;231m") == std::string::npos; ++tries) {
+    std::this_thread::sleep_for(200ms);
+    capture = kit::Capture(tmux + "capture-pane -e -p -N");
+  }
+  std::this_thread::sleep_for(300ms);
+  capture = kit::Capture(tmux + "capture-pane -e -p -N");
+  std::string lines;
+  for (char c : capture) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  // Screen's own last line is its status: 39 rows are the program's.
+  const auto cells = kit::CellsShown(lines, 39, 100);
+  ASSERT_NE(capture.find(";5;231m"), std::string::npos) << "the picture was not shown";
+  int unpainted = 0;
+  for (const kit::HalfCells& cell : cells) unpainted += cell.upper < 0 || cell.lower < 0;
+  EXPECT_EQ(unpainted, 0);
+  EXPECT_EQ(std::system((tmux + "send-keys space").c_str()), 0);
+  std::string code;
+  for (int tries = 0; tries < 50 && code.empty(); ++tries) {
+    std::this_thread::sleep_for(100ms);
+    if (std::filesystem::exists(folder.path() / "exit-code")) {
+      const auto bytes = kit::ReadFile(folder.path() / "exit-code");
+      code.assign(bytes.begin(), bytes.end());
+    }
+  }
+  EXPECT_EQ(code, "0\n");
+  EXPECT_EQ(kit::Capture(tmux + "display-message -p '#{cursor_x},#{cursor_y}'"), "0,0\n");
+  const std::string after = kit::Capture(tmux + "capture-pane -e -p");
+  EXPECT_EQ(after.find("48;"), std::string::npos) << "left painted";
+  EXPECT_EQ(std::system((tmux + "kill-server").c_str()), 0);
+}
+
 }  // namespace

@@ -56,7 +56,9 @@ bool ClearsToItsOwnBackground() {
 std::string LeaveSequence(Kind kind, const Modes& modes) {
   std::string out;
   if (kind == Kind::kKitty) out += "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
-  out += "\x1b[0m\x1b[2J";
+  // The cursor at the top: where the terminal has no alternate screen (GNU
+  // screen, as it is set up by default) the shell goes on from there.
+  out += "\x1b[0m\x1b[2J\x1b[H";
   // Each mode as the terminal had it; wrapping and the cursor on where it
   // did not say, as nearly every terminal has them.
   out += modes.wrap == 2 ? "\x1b[?7l" : "\x1b[?7h";

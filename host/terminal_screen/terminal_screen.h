@@ -84,7 +84,8 @@ class TerminalScreen final : public ScreenOutput {
 };
 
 // The bytes that leave the terminal screen, the terminal as it was: the
-// pictures deleted, the colours reset, line wrapping and the cursor as
+// pictures deleted, the colours reset, the screen cleared with the cursor
+// at its top, line wrapping and the cursor as
 // `modes` say the terminal had them (on where it did not say), sixel
 // display mode set again where it was, the main screen back.
 std::string LeaveSequence(Kind kind, const Modes& modes = {});
