@@ -305,7 +305,7 @@ void SixelsSideBySide() {
   const auto& palette = formats::palette::kStandardPalette;
   auto start = Clock::now();
   const std::string ours =
-      host::terminal_screen::SixelPicture(screen, palette, 1, {0, 0, 640, 480});
+      host::terminal_screen::SixelPicture(screen, palette, {}, {0, 0, 640, 480});
   const double our_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 
   std::vector<std::uint8_t> rgb;

@@ -73,23 +73,33 @@ TEST(TerminalAnswers, RepliesAreToldFromKeys) {
   for (const auto& c : cases) EXPECT_EQ(ReplyLength(c.bytes), c.length) << c.bytes.substr(1);
 }
 
-TEST(TerminalLayout, PicturesAtAWholeScaleElseCells) {
+TEST(TerminalLayout, PicturesAtAWholeScaleOrSmallerElseCells) {
   const struct {
     const char* what;
     std::vector<std::string> replies;
     TerminalSize size;
     Kind kind;
     int scale, column, row;
+    int width = 0;  // of a picture, in the terminal's pixels
   } cases[] = {
       // xterm tells its pixels through the terminal's driver only
       {"xterm, 110 x 40 cells of 6 x 13", kXtermVt340, {40, 110, 660, 520}, Kind::kSixel, 1, 1, 1},
-      {"xterm whose largest sixel is too small",
+      {"xterm whose largest sixel is smaller than the screen",
        {"\x1b[?2;0;600;400S", "\x1b[?63;4c"},
        {40, 110, 660, 520},
-       Kind::kCells,
+       Kind::kSixel,
        0,
+       10,
+       4,
+       533},
+      {"xterm -ti vt340, 80 x 24 cells (484 x 316)",
+       kXtermVt340,
+       {24, 80, 484, 316},
+       Kind::kSixel,
        0,
-       1},
+       6,
+       0,
+       404},
       {"kitty, from its own reports", kKitty, {35, 111, 0, 0}, Kind::kKitty, 1, 19, 5},
       {"kitty, 1400 x 1000", kKitty, {50, 155, 1400, 1000}, Kind::kKitty, 2, 6, 1},
       {"sixel with its cell size alone",
@@ -99,7 +109,8 @@ TEST(TerminalLayout, PicturesAtAWholeScaleElseCells) {
        1,
        10,
        7},
-      {"kitty too small for 640 x 480", kKitty, {20, 60, 540, 400}, Kind::kCells, 0, 0, 0},
+      {"kitty too small for 640 x 480", kKitty, {20, 60, 540, 400}, Kind::kKitty, 0, 0, 0, 533},
+      {"kitty too small for a picture", kKitty, {10, 20, 150, 100}, Kind::kCells, 0, 0, 0},
       {"no pictures, 80 x 24", kTmux, {24, 80, 0, 0}, Kind::kCells, 0, 8, 0},
       {"no pictures, 100 x 40", kTmux, {40, 100, 0, 0}, Kind::kCells, 0, 0, 1},
   };
@@ -111,6 +122,10 @@ TEST(TerminalLayout, PicturesAtAWholeScaleElseCells) {
     EXPECT_EQ(layout->scale, c.scale);
     EXPECT_EQ(layout->column, c.column);
     EXPECT_EQ(layout->row, c.row);
+    if (c.width > 0) {
+      EXPECT_EQ(layout->width, c.width);
+      EXPECT_EQ(layout->height, c.width * 3 / 4);
+    }
   }
   // Cells keep the screen's shape: 80 x 24 cells of 1 x 2 hold 64 x 24.
   const auto cells = ChooseLayout(ReadAnswers(kTmux), {24, 80, 0, 0});
@@ -261,6 +276,76 @@ TEST(TerminalScreen, SixelsOfTheChangedCellsColourForColour) {
   EXPECT_EQ(pictures[1].column, 2 + 50);
   EXPECT_EQ(pictures[1].row, 2 + 15);
   EXPECT_EQ(near(pictures[1], second, 300, 195), 0);
+}
+
+// Where the screen does not fit at a whole scale, a smaller picture: each
+// pixel the mean in light of the screen's it covers (a dithered area a
+// mixed colour in kitty's 24 bits; in sixels, the nearest of the 16), and
+// after a change the terminal shows what a fresh picture of the new
+// screen would.
+TEST(TerminalScreen, PicturesSmallerThanTheScreenAreItsMeans) {
+  using formats::rle::Black;
+  using formats::rle::White;
+  host::ScreenPixels first = kit::PictureScreen();
+  for (int y = 300; y < 400; ++y) {
+    for (int x = 400; x < 500; ++x) first[y * kScreenWidth + x] = (x + y) % 2 ? White : Black;
+  }
+  const host::ScreenPixels second = WithSquare(first, 301, 201, 37, 12);
+  const host::Area changed{301, 201, 337, 237};
+  // What the terminal shows, the pictures sent laid where each was put.
+  const auto shows = [](const std::string& sent, Kind kind, int cell_width, int cell_height) {
+    if (kind == Kind::kKitty) return *kit::KittyShows(sent);
+    kit::Picture canvas{660, 520, std::vector<std::uint32_t>(660 * 520, 0)};
+    for (const kit::Picture& picture : kit::SixelPictures(sent)) {
+      for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+          canvas.pixels[((picture.row - 1) * cell_height + y) * 660 +
+                        (picture.column - 1) * cell_width + x] = picture.At(x, y);
+        }
+      }
+    }
+    return canvas;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> replies;
+    TerminalSize size;
+    Kind kind;
+    int cell_width, cell_height;
+  } cases[] = {
+      {"kitty, 540 x 400", kKitty, {20, 60, 540, 400}, Kind::kKitty, 9, 20},
+      {"xterm -ti vt340, 484 x 316", kXtermVt340, {24, 80, 484, 316}, Kind::kSixel, 6, 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTerminal terminal, fresh;
+    terminal.replies = fresh.replies = c.replies;
+    terminal.size = fresh.size = c.size;
+    TerminalScreen screen(AtOnce, terminal), again(AtOnce, fresh);
+    ASSERT_TRUE(screen.Open(formats::palette::kStandardPalette));
+    ASSERT_TRUE(again.Open(formats::palette::kStandardPalette));
+    ASSERT_EQ(screen.kind(), c.kind);
+    screen.Show(first, host::kWholeScreen, 0, 0);
+    const kit::Picture before = shows(terminal.sent, c.kind, c.cell_width, c.cell_height);
+    if (c.kind == Kind::kKitty) {
+      EXPECT_EQ(before.width, 533);
+      EXPECT_EQ(before.height, 399);
+      // The dithered square, 83 pixels of it: grey, as black and white
+      // are seen from afar; the white stem white.
+      EXPECT_EQ(before.At(375, 291), 0xbcbcbcu);
+      EXPECT_EQ(before.At(91, 158), Rgb(White));
+    }
+    screen.Show(second, changed, 0, 0);
+    again.Show(second, host::kWholeScreen, 0, 0);
+    const kit::Picture after = shows(terminal.sent, c.kind, c.cell_width, c.cell_height);
+    const kit::Picture whole = shows(fresh.sent, c.kind, c.cell_width, c.cell_height);
+    ASSERT_EQ(after.pixels.size(), whole.pixels.size());
+    int differ = 0;
+    for (std::size_t i = 0; i < after.pixels.size(); ++i)
+      differ += after.pixels[i] != whole.pixels[i];
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(before.pixels, after.pixels);
+  }
 }
 
 // The modes the drawing needs are set whatever the terminal was left in

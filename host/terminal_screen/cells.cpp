@@ -9,36 +9,12 @@
 #include <string_view>
 
 #include "formats/palette.h"
+#include "host/terminal_screen/light.h"
 
 namespace host::terminal_screen {
 namespace {
 
 constexpr int kUnknown = -2;  // a cell whose look the terminal is not known to have
-
-float Linear(int level) {
-  const float v = static_cast<float>(level) / 255.0f;
-  return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-}
-
-int Encoded(float linear) {
-  const float v =
-      linear <= 0.0031308f ? linear * 12.92f : 1.055f * std::pow(linear, 1 / 2.4f) - 0.055f;
-  return std::clamp(static_cast<int>(std::lround(v * 255.0f)), 0, 255);
-}
-
-// OKLab from linear light: distances in it are near what the eye sees.
-std::array<float, 3> Lab(float r, float g, float b) {
-  const float l = std::cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
-  const float m = std::cbrt(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
-  const float s = std::cbrt(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
-  return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
-          1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
-          0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
-}
-
-std::array<float, 3> LabOfPacked(std::uint32_t rgb) {
-  return Lab(Linear(rgb >> 16 & 255), Linear(rgb >> 8 & 255), Linear(rgb & 255));
-}
 
 // xterm's colours 16 to 255: a 6 x 6 x 6 cube and 24 greys (the first 16
 // are the terminal's own, themed colours, and are not chosen here).
@@ -69,10 +45,7 @@ int Nearest(std::uint32_t rgb, CellColours colours) {
     return labs;
   }();
   const auto want = LabOfPacked(rgb);
-  const auto distance = [&](const std::array<float, 3>& lab) {
-    const float dl = lab[0] - want[0], da = lab[1] - want[1], db = lab[2] - want[2];
-    return dl * dl + da * da + db * db;
-  };
+  const auto distance = [&](const std::array<float, 3>& lab) { return Distance(lab, want); };
   if (colours == CellColours::k256) {
     const auto best = std::min_element(xterm.begin(), xterm.end(),
                                        [&](auto& a, auto& b) { return distance(a) < distance(b); });

@@ -15,6 +15,19 @@ int WholeScale(int width, int height) {
   return std::clamp(std::min(width / kScreenWidth, height / kScreenHeight), 0, kMostScale);
 }
 
+// The picture's size in `width` x `height` pixels: the screen at the
+// largest whole scale, or where none fits the largest 4:3 that does.
+void SizePicture(Layout& layout, int width, int height) {
+  layout.scale = WholeScale(width, height);
+  if (layout.scale >= 1) {
+    layout.width = kScreenWidth * layout.scale;
+    layout.height = kScreenHeight * layout.scale;
+  } else {
+    layout.width = std::min(width, height * kScreenWidth / kScreenHeight);
+    layout.height = layout.width * kScreenHeight / kScreenWidth;
+  }
+}
+
 Layout Cells(const TerminalSize& size, int cell_width, int cell_height) {
   // A cell's width over its height: a terminal's cells are about twice as
   // tall as wide where it does not say.
@@ -68,9 +81,9 @@ std::optional<Layout> ChooseLayout(const Answers& answers, const TerminalSize& s
       // A kitty picture is placed without moving the cursor: it may use
       // the whole area, and is centred to the pixel.
       layout.kind = Kind::kKitty;
-      layout.scale = WholeScale(width, height);
-      const int left = (width - kScreenWidth * layout.scale) / 2;
-      const int top = (height - kScreenHeight * layout.scale) / 2;
+      SizePicture(layout, width, height);
+      const int left = (width - layout.width) / 2;
+      const int top = (height - layout.height) / 2;
       layout.column = left / cell_width;
       layout.x_offset = left % cell_width;
       layout.row = top / cell_height;
@@ -84,11 +97,11 @@ std::optional<Layout> ChooseLayout(const Answers& answers, const TerminalSize& s
         room_width = std::min(room_width, answers.sixel_width);
         room_height = std::min(room_height, answers.sixel_height);
       }
-      layout.scale = WholeScale(room_width, room_height);
-      layout.column = (width - kScreenWidth * layout.scale) / 2 / cell_width;
-      layout.row = (height - cell_height - kScreenHeight * layout.scale) / 2 / cell_height;
+      SizePicture(layout, room_width, room_height);
+      layout.column = (width - layout.width) / 2 / cell_width;
+      layout.row = (height - cell_height - layout.height) / 2 / cell_height;
     }
-    if (layout.scale >= 1) return layout;
+    if (layout.width >= kLeastFittedWidth) return layout;
   }
   return Cells(size, cell_width, cell_height);
 }

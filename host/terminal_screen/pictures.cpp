@@ -3,17 +3,112 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
+
+#include "host/terminal_screen/light.h"
 
 namespace host::terminal_screen {
 namespace {
 
-// The colour of terminal pixel (x, y) of the screen shown at `scale`.
-std::uint8_t ColourAt(const ScreenPixels& screen, int scale, int x, int y) {
-  return screen[static_cast<std::size_t>(y / scale) * kScreenWidth + x / scale];
-}
+// The screen's pixels as the terminal's: a screen pixel repeated at a
+// whole scale, or the mean in light of those under a smaller picture's
+// pixel. Each such pixel takes the screen's pixels within a box at least
+// two of them wide about its centre, each by how much of it the box
+// covers: a dithered area comes out as its mixed colour, not a moire of
+// its two.
+class Sampler {
+ public:
+  Sampler(const ScreenPixels& screen, const Palette& palette, const PictureSize& size)
+      : screen_(screen), palette_(palette), size_(size) {
+    whole_ = size.width % kScreenWidth == 0 && size.height % kScreenHeight == 0 &&
+             size.width / kScreenWidth == size.height / kScreenHeight;
+    for (int i = 0; i < 16; ++i) {
+      linear_[i][0] = Linear(palette[i].red);
+      linear_[i][1] = Linear(palette[i].green);
+      linear_[i][2] = Linear(palette[i].blue);
+      labs_[i] = Lab(linear_[i][0], linear_[i][1], linear_[i][2]);
+    }
+    if (!whole_) {
+      columns_ = Shares(size.width, kScreenWidth);
+      rows_ = Shares(size.height, kScreenHeight);
+    }
+  }
+
+  Rgb At(int x, int y) {
+    if (whole_) return palette_[Index(x, y)];
+    float sum[3] = {0, 0, 0}, total = 0;
+    int only = -1;
+    for (const Share& row : rows_[y]) {
+      const std::uint8_t* line = &screen_[static_cast<std::size_t>(row.pixel) * kScreenWidth];
+      for (const Share& column : columns_[x]) {
+        const int colour = line[column.pixel] & 15;
+        const float weight = row.weight * column.weight;
+        only = only < 0 || only == colour ? colour : 16;
+        for (int c = 0; c < 3; ++c) sum[c] += weight * linear_[colour][c];
+        total += weight;
+      }
+    }
+    if (only < 16) return palette_[only];
+    return {static_cast<std::uint8_t>(Encoded(sum[0] / total)),
+            static_cast<std::uint8_t>(Encoded(sum[1] / total)),
+            static_cast<std::uint8_t>(Encoded(sum[2] / total))};
+  }
+
+  // One of the screen's 16 colours: its own, or the nearest to the mean.
+  std::uint8_t Index(int x, int y) {
+    if (whole_) {
+      const int scale = size_.width / kScreenWidth;
+      return screen_[static_cast<std::size_t>(y / scale) * kScreenWidth + x / scale] & 15;
+    }
+    const Rgb mean = At(x, y);
+    const std::uint32_t key = std::uint32_t(mean.red) << 16 | mean.green << 8 | mean.blue;
+    const auto found = nearest_.find(key);
+    if (found != nearest_.end()) return found->second;
+    const auto want = LabOfPacked(key);
+    int best = 0;
+    for (int i = 1; i < 16; ++i) {
+      if (Distance(labs_[i], want) < Distance(labs_[best], want)) best = i;
+    }
+    return nearest_[key] = static_cast<std::uint8_t>(best);
+  }
+
+ private:
+  struct Share {
+    int pixel;
+    float weight;
+  };
+  // For each of `length` picture pixels on a side of `screen` pixels, the
+  // screen's pixels its box covers and by how much.
+  static std::vector<std::vector<Share>> Shares(int length, int screen) {
+    std::vector<std::vector<Share>> shares(static_cast<std::size_t>(length));
+    const double step = static_cast<double>(screen) / length;
+    const double half = std::max(step, 2.0) / 2;
+    for (int i = 0; i < length; ++i) {
+      const double centre = (i + 0.5) * step;
+      const double from = std::max(0.0, centre - half),
+                   to = std::min<double>(screen, centre + half);
+      for (int pixel = static_cast<int>(from); pixel < to; ++pixel) {
+        const double covered = std::min<double>(pixel + 1, to) - std::max<double>(pixel, from);
+        if (covered > 0) shares[i].push_back({pixel, static_cast<float>(covered)});
+      }
+    }
+    return shares;
+  }
+
+  const ScreenPixels& screen_;
+  const Palette& palette_;
+  PictureSize size_;
+  bool whole_;
+  float linear_[16][3];
+  std::array<float, 3> labs_[16];
+  std::vector<std::vector<Share>> columns_, rows_;
+  std::unordered_map<std::uint32_t, std::uint8_t> nearest_;
+};
 
 // A sixel colour component: percent of full, rounded.
 int Percent(std::uint8_t value) {
@@ -57,8 +152,25 @@ constexpr std::size_t kKittyChunk = 4096;
 
 }  // namespace
 
-std::string SixelPicture(const ScreenPixels& screen, const Palette& palette, int scale,
-                         const PixelRegion& region) {
+PixelRegion RegionOf(const Area& changed, const PictureSize& size) {
+  // Every terminal pixel whose screen pixels meet the area, and two more
+  // on each side where the picture is smaller than the screen (each of its
+  // pixels takes the screen's from a box two of them wide).
+  const bool whole = size.width % kScreenWidth == 0;
+  const int margin = whole ? 0 : 2;
+  const int left = std::max(0, changed.left * size.width / kScreenWidth - margin);
+  const int top = std::max(0, changed.top * size.height / kScreenHeight - margin);
+  const int right = std::min(
+      size.width, ((changed.right + 1) * size.width + kScreenWidth - 1) / kScreenWidth + margin);
+  const int bottom =
+      std::min(size.height,
+               ((changed.bottom + 1) * size.height + kScreenHeight - 1) / kScreenHeight + margin);
+  return {left, top, right - left, bottom - top};
+}
+
+std::string SixelPicture(const ScreenPixels& screen, const Palette& palette,
+                         const PictureSize& size, const PixelRegion& region) {
+  Sampler sampler(screen, palette, size);
   // DCS with P2 = 1 (pixels left unpainted stay as they are), then the
   // raster attributes: square pixels and the picture's size.
   std::string out =
@@ -76,8 +188,7 @@ std::string SixelPicture(const ScreenPixels& screen, const Palette& palette, int
     for (int x = 0; x < region.width; ++x) {
       bits[x].fill(0);
       for (int row = 0; row < 6 && band + row < region.height; ++row) {
-        const std::uint8_t colour =
-            ColourAt(screen, scale, region.x + x, region.y + band + row) & 15;
+        const std::uint8_t colour = sampler.Index(region.x + x, region.y + band + row);
         bits[x][colour] |= static_cast<std::uint8_t>(1 << row);
         present |= static_cast<std::uint16_t>(1 << colour);
       }
@@ -105,14 +216,15 @@ std::string SixelPicture(const ScreenPixels& screen, const Palette& palette, int
   return out;
 }
 
-std::string KittyPicture(const ScreenPixels& screen, const Palette& palette, int scale,
-                         const PixelRegion& region, std::string_view keys,
+std::string KittyPicture(const ScreenPixels& screen, const Palette& palette,
+                         const PictureSize& size, const PixelRegion& region, std::string_view keys,
                          std::string_view chunk_keys) {
+  Sampler sampler(screen, palette, size);
   std::vector<std::uint8_t> pixels;
   pixels.reserve(static_cast<std::size_t>(region.width) * region.height * 3);
   for (int y = region.y; y < region.y + region.height; ++y) {
     for (int x = region.x; x < region.x + region.width; ++x) {
-      const Rgb& colour = palette[ColourAt(screen, scale, x, y) & 15];
+      const Rgb colour = sampler.At(x, y);
       pixels.insert(pixels.end(), {colour.red, colour.green, colour.blue});
     }
   }

@@ -147,14 +147,14 @@ void TerminalScreen::DrawAll() {
                              ",p=1,q=2,C=1,X=" + std::to_string(layout_.x_offset) +
                              ",Y=" + std::to_string(layout_.y_offset);
     out += CursorTo(layout_.row, layout_.column) +
-           KittyPicture(shown(), palette_, layout_.scale,
-                        {0, 0, kScreenWidth * layout_.scale, kScreenHeight * layout_.scale}, keys);
+           KittyPicture(shown(), palette_, {layout_.width, layout_.height},
+                        {0, 0, layout_.width, layout_.height}, keys);
   } else {
     // Sixel scrolling on (DECSDM reset): the picture goes where the
     // cursor is, whatever the terminal was left in.
     out += "\x1b[?80l" + CursorTo(layout_.row, layout_.column) +
-           SixelPicture(shown(), palette_, layout_.scale,
-                        {0, 0, kScreenWidth * layout_.scale, kScreenHeight * layout_.scale});
+           SixelPicture(shown(), palette_, {layout_.width, layout_.height},
+                        {0, 0, layout_.width, layout_.height});
   }
   link_.Send(out);
   drawn_ = true;
@@ -166,7 +166,7 @@ void TerminalScreen::Present(const ScreenPixels& shown, const Area& changed) {
     DrawAll();
     return;
   }
-  const int scale = layout_.scale;
+  const PictureSize size{layout_.width, layout_.height};
   switch (layout_.kind) {
     case Kind::kCells:
       grid_->Update(shown, changed);
@@ -180,10 +180,8 @@ void TerminalScreen::Present(const ScreenPixels& shown, const Area& changed) {
         DrawAll();
         break;
       }
-      const PixelRegion region{changed.left * scale, changed.top * scale,
-                               (changed.right - changed.left + 1) * scale,
-                               (changed.bottom - changed.top + 1) * scale};
-      link_.Send(KittyPicture(shown, palette_, scale, region,
+      const PixelRegion region = RegionOf(changed, size);
+      link_.Send(KittyPicture(shown, palette_, size, region,
                               "a=f,r=1," + std::string(kKittyImage) + ",X=1,q=2,x=" +
                                   std::to_string(region.x) + ",y=" + std::to_string(region.y),
                               "a=f,r=1,q=2,"));
@@ -193,16 +191,15 @@ void TerminalScreen::Present(const ScreenPixels& shown, const Area& changed) {
       // A sixel picture starts at a cell's corner: the changed rectangle,
       // widened to whole cells.
       const int cell_width = layout_.cell_width, cell_height = layout_.cell_height;
-      const int left = changed.left * scale / cell_width * cell_width;
-      const int top = changed.top * scale / cell_height * cell_height;
-      const int right =
-          std::min(kScreenWidth * scale,
-                   ((changed.right + 1) * scale + cell_width - 1) / cell_width * cell_width);
-      const int bottom =
-          std::min(kScreenHeight * scale,
-                   ((changed.bottom + 1) * scale + cell_height - 1) / cell_height * cell_height);
+      const PixelRegion region = RegionOf(changed, size);
+      const int left = region.x / cell_width * cell_width;
+      const int top = region.y / cell_height * cell_height;
+      const int right = std::min(
+          size.width, (region.x + region.width + cell_width - 1) / cell_width * cell_width);
+      const int bottom = std::min(
+          size.height, (region.y + region.height + cell_height - 1) / cell_height * cell_height);
       link_.Send(CursorTo(layout_.row + top / cell_height, layout_.column + left / cell_width) +
-                 SixelPicture(shown, palette_, scale, {left, top, right - left, bottom - top}));
+                 SixelPicture(shown, palette_, size, {left, top, right - left, bottom - top}));
       break;
     }
   }
