@@ -143,10 +143,11 @@ class FakeTerminal final : public TerminalLink {
     sent += bytes;
     return true;
   }
-  std::vector<std::string> Ask(std::string_view questions, std::int64_t) override {
+  std::vector<std::string> Ask(std::string_view questions, std::int64_t, int) override {
     asked = std::string(questions);
     return replies;
   }
+  std::optional<std::pair<int, int>> PassedThrough() override { return std::nullopt; }
   TerminalSize Size() override { return size; }
   void SetLeaveSequence(std::string_view bytes) override { leave = std::string(bytes); }
   bool TakeRedraw() override { return std::exchange(redraw, false); }

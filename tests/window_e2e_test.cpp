@@ -262,7 +262,8 @@ int WrongPixelsWhereShown(const kit::Image& image, const host::ScreenPixels& exp
 // display, with no display in its own environment: as over SSH into a
 // machine without one. The screen found on the terminal's window until it
 // is `expected`, then a key typed into it `key_after` that: what is left
-// wrong, and the program's exit code.
+// wrong, and the program's exit code. With `tmux` (a socket), the program
+// runs in tmux inside the xterm, tmux passing strings on to it.
 struct XtermRun {
   int wrong = -1;
   std::string exit_code;
@@ -271,7 +272,8 @@ struct XtermRun {
 XtermRun RunInXterm(const TempFolder& folder, const std::string& program,
                     std::vector<std::string> args, const host::ScreenPixels& expected,
                     std::chrono::seconds first_look, std::chrono::seconds limit,
-                    std::chrono::seconds key_after = 0s, const std::string& before = "") {
+                    std::chrono::seconds key_after = 0s, const std::string& before = "",
+                    const std::string& tmux = "") {
   kit::Options options = kit::InFolder(folder.path(), std::move(args));
   options.pseudo_terminal = false;
   options.wrapper = {
@@ -285,7 +287,11 @@ XtermRun RunInXterm(const TempFolder& folder, const std::string& program,
       "-e",
       "sh",
       "-c",
-      before + "env -u DISPLAY -u WAYLAND_DISPLAY \"$0\" \"$@\"; echo $? > exit-code"};
+      before + (tmux.empty()
+                    ? "env -u DISPLAY -u WAYLAND_DISPLAY \"$0\" \"$@\"; echo $? > exit-code"
+                    : "tmux -S " + tmux + " -f /dev/null new-session \"tmux -S " + tmux +
+                          " set -g allow-passthrough on; env -u DISPLAY -u WAYLAND_DISPLAY $0 "
+                          "$*; echo \\$? > exit-code\"")};
   kit::Process xterm(program, options);
   XtermRun run;
   const std::string window = FindWindow("BmnXterm");
@@ -323,6 +329,18 @@ TEST_F(TerminalScreenXterm, GlyadeloShowsThePictureInSixelsColourForColour) {
   const XtermRun run = RunInXterm(folder_, "GLYADELO", {"PIC.BMX"}, kit::PictureScreen(), 0s, 10s);
   EXPECT_EQ(run.wrong, 0) << "the terminal's window left in /tmp/GLYADELO-xterm.ppm";
   EXPECT_EQ(run.exit_code, "0\n");
+}
+
+// In tmux that passes strings on (allow-passthrough), the sixels go
+// through it to the xterm it runs in, placed at the pane's cells there.
+TEST_F(TerminalScreenXterm, GlyadeloInTmuxShowsThePictureThroughIt) {
+  if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "needs tmux";
+  kit::WriteFile(folder_.path() / "PIC.BMX", kit::PictureFile());
+  const std::string socket = (folder_.path() / "tmux").string();
+  const XtermRun run =
+      RunInXterm(folder_, "GLYADELO", {"PIC.BMX"}, kit::PictureScreen(), 0s, 10s, 0s, "", socket);
+  EXPECT_EQ(run.wrong, 0) << "the terminal's window left in /tmp/GLYADELO-xterm.ppm";
+  EXPECT_EQ(run.exit_code, "0\n");  // and tmux gone with its one pane
 }
 
 // xterm left in sixel display mode (DECSDM) by a program before would put

@@ -25,6 +25,7 @@
 #include "host/sdl_library.h"
 #include "host/sound/sound.h"
 #include "host/terminal/terminal.h"
+#include "host/terminal/tmux.h"
 #include "host/terminal_screen/terminal_screen.h"
 #include "host/window/sdl_window.h"
 
@@ -59,9 +60,21 @@ class ProgramTerminal final : public terminal_screen::TerminalLink {
   bool IsTerminal() override { return terminal_.OutputIsTerminal() && !terminal_.Dumb(); }
   bool Utf8() override { return terminal_.Utf8(); }
   bool Send(std::string_view bytes) override { return terminal_.WriteBytes(bytes); }
-  std::vector<std::string> Ask(std::string_view questions, std::int64_t timeout_micros) override {
-    return terminal_.Ask(questions, terminal_screen::ReplyLength,
-                         terminal_screen::IsDeviceAttributes, timeout_micros);
+  std::vector<std::string> Ask(std::string_view questions, std::int64_t timeout_micros,
+                               int device_attributes) override {
+    int seen = 0;
+    return terminal_.Ask(
+        questions, terminal_screen::ReplyLength,
+        [&](std::string_view reply) {
+          return terminal_screen::IsDeviceAttributes(reply) && ++seen >= device_attributes;
+        },
+        timeout_micros);
+  }
+  std::optional<std::pair<int, int>> PassedThrough() override {
+    // tmux answers at once; a server that does not is not waited for long.
+    const std::optional<TmuxPane> pane = AskTmux(500'000);
+    if (!pane || !pane->passes_through) return std::nullopt;
+    return std::pair{pane->top, pane->left};
   }
   terminal_screen::TerminalSize Size() override {
     const Terminal::Size size = terminal_.WindowSize();

@@ -19,8 +19,9 @@ constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[?7l";
 // Time for the terminal's answers: a terminal answers in milliseconds,
 // one over a slow link in a few hundred.
 constexpr std::int64_t kAnswerMicros = 1'000'000;
-// The one picture the kitty protocol is asked to keep.
+// The one picture the kitty protocol is asked to keep, and its deletion.
 constexpr std::string_view kKittyImage = "i=1";
+constexpr std::string_view kDeleteKitty = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
 
 std::string CursorTo(int row, int column) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -53,9 +54,21 @@ bool ClearsToItsOwnBackground() {
 
 }  // namespace
 
-std::string LeaveSequence(Kind kind, const Modes& modes) {
+std::string ForTmux(std::string_view bytes) {
+  // tmux's passthrough: its DCS, each escape in it doubled.
+  std::string out = "\x1bPtmux;";
+  for (char c : bytes) {
+    if (c == '\x1b') out += '\x1b';
+    out += c;
+  }
+  return out + "\x1b\\";
+}
+
+std::string LeaveSequence(Kind kind, const Modes& modes, bool through_tmux) {
   std::string out;
-  if (kind == Kind::kKitty) out += "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+  if (kind == Kind::kKitty) {
+    out += through_tmux ? ForTmux(kDeleteKitty) : std::string(kDeleteKitty);
+  }
   // The cursor at the top: where the terminal has no alternate screen (GNU
   // screen, as it is set up by default) the shell goes on from there.
   out += "\x1b[0m\x1b[2J\x1b[H";
@@ -91,16 +104,24 @@ bool TerminalScreen::Open(std::string_view, const Palette& palette) {
     link_.SetLeaveSequence("");
     return false;
   }
-  answers_ = ReadAnswers(
-      link_.Ask(IsLinuxConsole() || InsideMultiplexer() ? kQuestionsWithoutKitty : kQuestions,
-                kAnswerMicros));
+  // Inside tmux that passes strings on, the questions go to the terminal
+  // tmux runs in, which draws the pictures; tmux answers the last itself,
+  // and then so does that terminal.
+  passage_ = std::getenv("TMUX") != nullptr ? link_.PassedThrough() : std::nullopt;
+  if (passage_) {
+    answers_ = ReadAnswers(link_.Ask(ForTmux(kQuestions) + "\x1b[c", kAnswerMicros, 2));
+  } else {
+    answers_ = ReadAnswers(
+        link_.Ask(IsLinuxConsole() || InsideMultiplexer() ? kQuestionsWithoutKitty : kQuestions,
+                  kAnswerMicros, 1));
+  }
   colours_ = CellColoursOfTerminal();
   if (!Place()) {
     link_.Send(LeaveSequence(Kind::kKitty));
     link_.SetLeaveSequence("");
     return false;
   }
-  link_.SetLeaveSequence(LeaveSequence(layout_.kind, answers_.modes));
+  link_.SetLeaveSequence(LeaveSequence(layout_.kind, answers_.modes, passage_.has_value()));
   link_.TakeRedraw();  // a resize before now is in the size taken
   open_ = true;
   drawn_ = false;
@@ -137,7 +158,9 @@ void TerminalScreen::DrawAll() {
     }
   }
   // kitty keeps a picture until it is deleted: the one shown goes first.
-  if (layout_.kind == Kind::kKitty) out += "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+  if (layout_.kind == Kind::kKitty) {
+    out += passage_ ? ForTmux(kDeleteKitty) : std::string(kDeleteKitty);
+  }
   if (layout_.kind == Kind::kCells) {
     writer_->Cleared(grid_->columns(), grid_->rows());
     grid_->Update(shown(), kWholeScreen);
@@ -146,15 +169,13 @@ void TerminalScreen::DrawAll() {
     const std::string keys = "a=T," + std::string(kKittyImage) +
                              ",p=1,q=2,C=1,X=" + std::to_string(layout_.x_offset) +
                              ",Y=" + std::to_string(layout_.y_offset);
-    out += CursorTo(layout_.row, layout_.column) +
-           KittyPicture(shown(), palette_, {layout_.width, layout_.height},
-                        {0, 0, layout_.width, layout_.height}, keys);
+    out += Placed(0, 0,
+                  KittyPicture(shown(), palette_, {layout_.width, layout_.height},
+                               {0, 0, layout_.width, layout_.height}, keys));
   } else {
-    // Sixel scrolling on (DECSDM reset): the picture goes where the
-    // cursor is, whatever the terminal was left in.
-    out += "\x1b[?80l" + CursorTo(layout_.row, layout_.column) +
-           SixelPicture(shown(), palette_, {layout_.width, layout_.height},
-                        {0, 0, layout_.width, layout_.height});
+    out += Placed(0, 0,
+                  SixelPicture(shown(), palette_, {layout_.width, layout_.height},
+                               {0, 0, layout_.width, layout_.height}));
   }
   link_.Send(out);
   drawn_ = true;
@@ -181,10 +202,12 @@ void TerminalScreen::Present(const ScreenPixels& shown, const Area& changed) {
         break;
       }
       const PixelRegion region = RegionOf(changed, size);
-      link_.Send(KittyPicture(shown, palette_, size, region,
-                              "a=f,r=1," + std::string(kKittyImage) + ",X=1,q=2,x=" +
-                                  std::to_string(region.x) + ",y=" + std::to_string(region.y),
-                              "a=f,r=1,q=2,"));
+      const std::string frame = KittyPicture(shown, palette_, size, region,
+                                             "a=f,r=1," + std::string(kKittyImage) +
+                                                 ",X=1,q=2,x=" + std::to_string(region.x) +
+                                                 ",y=" + std::to_string(region.y),
+                                             "a=f,r=1,q=2,");
+      link_.Send(passage_ ? ForTmux(frame) : frame);
       break;
     }
     case Kind::kSixel: {
@@ -198,16 +221,30 @@ void TerminalScreen::Present(const ScreenPixels& shown, const Area& changed) {
           size.width, (region.x + region.width + cell_width - 1) / cell_width * cell_width);
       const int bottom = std::min(
           size.height, (region.y + region.height + cell_height - 1) / cell_height * cell_height);
-      link_.Send(CursorTo(layout_.row + top / cell_height, layout_.column + left / cell_width) +
-                 SixelPicture(shown, palette_, size, {left, top, right - left, bottom - top}));
+      link_.Send(
+          Placed(top / cell_height, left / cell_width,
+                 SixelPicture(shown, palette_, size, {left, top, right - left, bottom - top})));
       break;
     }
   }
 }
 
+std::string TerminalScreen::Placed(int row, int column, const std::string& picture) const {
+  // Sixel scrolling on (DECSDM reset): the picture goes where the cursor
+  // is, whatever the terminal was left in.
+  const std::string mode = layout_.kind == Kind::kSixel ? "\x1b[?80l" : "";
+  if (!passage_) return mode + CursorTo(layout_.row + row, layout_.column + column) + picture;
+  // tmux moves the cursor of the terminal it runs in only when it next
+  // draws: the picture is placed there by the terminal's own cursor.
+  return ForTmux(
+      mode +
+      CursorTo(passage_->first + layout_.row + row, passage_->second + layout_.column + column) +
+      picture);
+}
+
 void TerminalScreen::Close() {
   if (!open_) return;
-  link_.Send(LeaveSequence(layout_.kind, answers_.modes));
+  link_.Send(LeaveSequence(layout_.kind, answers_.modes, passage_.has_value()));
   link_.SetLeaveSequence("");
   open_ = false;
   Forget();
@@ -219,10 +256,10 @@ ScreenOutput::Request TerminalScreen::Pump(std::string&) {
     // over again and drawn whole, at the size it has now.
     const Kind was = layout_.kind;
     std::string out(kEnter);
-    if (was == Kind::kKitty) out += "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+    if (was == Kind::kKitty) out += passage_ ? ForTmux(kDeleteKitty) : std::string(kDeleteKitty);
     link_.Send(out);
     if (Place()) {
-      link_.SetLeaveSequence(LeaveSequence(layout_.kind, answers_.modes));
+      link_.SetLeaveSequence(LeaveSequence(layout_.kind, answers_.modes, passage_.has_value()));
       DrawAll();
     }
   }

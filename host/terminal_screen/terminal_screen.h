@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -33,11 +35,17 @@ class TerminalLink {
   virtual bool Utf8() = 0;
   // Writes the bytes as they are; false when they could not be.
   virtual bool Send(std::string_view bytes) = 0;
-  // Sends `questions` and gives the terminal's replies, up to its answer
-  // to Primary Device Attributes (asked last) or `timeout_micros`; keys
-  // typed meanwhile are kept for the program. None where no reply can be
-  // read (standard input is not the terminal).
-  virtual std::vector<std::string> Ask(std::string_view questions, std::int64_t timeout_micros) = 0;
+  // Sends `questions` and gives the terminal's replies, up to the
+  // `device_attributes`th answer to Primary Device Attributes (asked
+  // last) or `timeout_micros`; keys typed meanwhile are kept for the
+  // program. None where no reply can be read (standard input is not the
+  // terminal).
+  virtual std::vector<std::string> Ask(std::string_view questions, std::int64_t timeout_micros,
+                                       int device_attributes) = 0;
+  // Inside tmux that passes strings on to the terminal it runs in: where
+  // the pane's first cell is on that terminal (row, column). Nothing
+  // elsewhere.
+  virtual std::optional<std::pair<int, int>> PassedThrough() = 0;
   virtual TerminalSize Size() = 0;
   // Bytes written on every way out of the program, a signal's too, while
   // the screen is open; empty once it is closed.
@@ -81,6 +89,12 @@ class TerminalScreen final : public ScreenOutput {
   CellColours colours_ = CellColours::k256;
   std::unique_ptr<CellGrid> grid_;
   std::unique_ptr<CellWriter> writer_;
+  // Pictures drawn through tmux on the terminal it runs in: the pane's
+  // first cell there.
+  std::optional<std::pair<int, int>> passage_;
+  // `picture` at the layout's cell plus `row`, `column` of it: through
+  // tmux, wrapped for it and placed on its terminal.
+  std::string Placed(int row, int column, const std::string& picture) const;
 };
 
 // The bytes that leave the terminal screen, the terminal as it was: the
@@ -88,6 +102,9 @@ class TerminalScreen final : public ScreenOutput {
 // at its top, line wrapping and the cursor as
 // `modes` say the terminal had them (on where it did not say), sixel
 // display mode set again where it was, the main screen back.
-std::string LeaveSequence(Kind kind, const Modes& modes = {});
+std::string LeaveSequence(Kind kind, const Modes& modes = {}, bool through_tmux = false);
+
+// `bytes` as tmux passes them on to the terminal it runs in.
+std::string ForTmux(std::string_view bytes);
 
 }  // namespace host::terminal_screen
