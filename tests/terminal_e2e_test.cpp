@@ -427,6 +427,28 @@ std::vector<std::vector<std::uint32_t>> PaneHalves(const std::string& capture, i
   return halves;
 }
 
+// GLYADELO showing PIC.BMX in a 100 x 40 tmux pane of its own, run by
+// `shell` (which is given the program's command line): what the pane shows
+// once the picture's white stem is in it (its cells with their colours,
+// spaces at the ends of lines too). The program's exit code goes to
+// exit-code.
+std::string ShownInTmux(const std::string& tmux, const std::string& shell) {
+  const std::string program = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                              kit::BinPath("GLYADELO") + " PIC.BMX; echo $? > exit-code; sleep 60";
+  if (std::system(
+          (tmux + "new-session -d -x 100 -y 40 '" + shell + " \"" + program + "\"'").c_str()) !=
+      0) {
+    return "";
+  }
+  std::string capture;
+  for (int tries = 0; tries < 50 && capture.find(";5;231m") == std::string::npos; ++tries) {
+    std::this_thread::sleep_for(200ms);
+    capture = kit::Capture(tmux + "capture-pane -e -p -N");
+  }
+  std::this_thread::sleep_for(300ms);
+  return kit::Capture(tmux + "capture-pane -e -p -N");
+}
+
 // The cells in tmux, read back with capture-pane: each half cell has the
 // colour of the picture's area it covers, as near to the eye as the 256
 // colours allow; a key sent to the pane ends the program.
@@ -435,20 +457,7 @@ TEST(TerminalScreen, CellsInTmuxHoldThePictureAtThatSize) {
   TempFolder folder;
   NoDisplay(folder);
   const std::string tmux = "tmux -S " + (folder.path() / "tmux").string() + " -f /dev/null ";
-  ASSERT_EQ(std::system((tmux +
-                         "new-session -d -x 100 -y 40 'env -u DISPLAY -u WAYLAND_DISPLAY "
-                         "-u SDL_VIDEODRIVER " +
-                         kit::BinPath("GLYADELO") + " PIC.BMX; echo $? > exit-code; sleep 60'")
-                            .c_str()),
-            0);
-  std::string capture;
-  // The picture's white stem.
-  for (int tries = 0; tries < 50 && capture.find(";5;231m") == std::string::npos; ++tries) {
-    std::this_thread::sleep_for(200ms);
-    capture = kit::Capture(tmux + "capture-pane -e -p");
-  }
-  std::this_thread::sleep_for(300ms);
-  capture = kit::Capture(tmux + "capture-pane -e -p -N");  // -N: spaces at the end too
+  const std::string capture = ShownInTmux(tmux, "sh -c");
   EXPECT_EQ(std::system((tmux + "send-keys space").c_str()), 0);
 
   // 100 x 40 cells of about 1 x 2: the screen fills 100 x 38 of them, from row 1.
@@ -518,19 +527,7 @@ TEST(TerminalScreen, GnuScreenIsBlackAroundThePictureAndLeftClearAtTheTop) {
   TempFolder folder;
   NoDisplay(folder);
   const std::string tmux = "tmux -S " + (folder.path() / "tmux").string() + " -f /dev/null ";
-  ASSERT_EQ(std::system((tmux +
-                         "new-session -d -x 100 -y 40 'screen -c /dev/null sh -c \"env -u DISPLAY "
-                         "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                         kit::BinPath("GLYADELO") + " PIC.BMX; echo $? > exit-code; sleep 60\"'")
-                            .c_str()),
-            0);
-  std::string capture;
-  for (int tries = 0; tries < 50 && capture.find(";5;231m") == std::string::npos; ++tries) {
-    std::this_thread::sleep_for(200ms);
-    capture = kit::Capture(tmux + "capture-pane -e -p -N");
-  }
-  std::this_thread::sleep_for(300ms);
-  capture = kit::Capture(tmux + "capture-pane -e -p -N");
+  const std::string capture = ShownInTmux(tmux, "screen -c /dev/null sh -c");
   std::string lines;
   for (char c : capture) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
   // Screen's own last line is its status: 39 rows are the program's.
