@@ -5,6 +5,11 @@
 const $ = (id) => document.getElementById(id);
 const WORK_FOLDER = '/dos';
 const STARTING_FILES = ['EGAVGA.BGI', 'SAMPLE.BMN'];
+// The graphics programs' driver is the page's own: lent to every run as
+// the page has it, never replaced by a visitor's file or a program's.
+const DRIVER = 'EGAVGA.BGI';
+let driver = null;
+const isDriver = (name) => name.toUpperCase() === DRIVER;
 
 // A sample input for each program that takes one, made on the page: the
 // converters' pictures at their sizes (named as their usage texts name
@@ -179,13 +184,21 @@ const store = (() => {
       const result = work(transaction.objectStore('files'));
       transaction.oncomplete = () => resolve(result?.result);
       transaction.onerror = () => reject(transaction.error);
+      transaction.onabort = () => reject(transaction.error);
     });
+  };
+  // A file the browser would not keep (its storage full, or refused) is
+  // still listed for this visit; the visitor is told it will not come back.
+  const failed = (name, what) => (error) => {
+    const reason = error?.name === 'QuotaExceededError' ? 'the browser\'s storage for this page is full'
+      : `the browser's storage refused it (${error?.name ?? error})`;
+    tell(`${name} could not be ${what}: ${reason}. It stays here until the page is left.`);
   };
   return {
     put: (name, file) => transact('readwrite', (files) => files.put({
       blob: new Blob([file.bytes]), written: file.written, downloaded: file.downloaded, modified: file.modified,
-    }, name)).catch(() => {}),
-    remove: (name) => transact('readwrite', (files) => files.delete(name)).catch(() => {}),
+    }, name)).catch(failed(name, 'kept for the next visit')),
+    remove: (name) => transact('readwrite', (files) => files.delete(name)).catch(failed(name, 'removed from the browser\'s storage')),
     async all() {
       try {
         const names = await transact('readonly', (files) => files.getAllKeys());
@@ -257,7 +270,7 @@ function listFiles() {
       };
       actions.append(' ', link);
     }
-    actions.append(' ', fileButton('Delete', `Delete ${name}`, () => deleteFile(name)));
+    if (!isDriver(name)) actions.append(' ', fileButton('Delete', `Delete ${name}`, () => deleteFile(name)));
   }
   $('download-all').disabled = files.size === 0;
 }
@@ -269,6 +282,10 @@ function tell(message) {
 async function addPicked(list) {
   const refused = [];
   for (const file of list) {
+    if (isDriver(file.name)) {
+      refused.push(`${file.name} (the page's own driver, which stays as it is)`);
+      continue;
+    }
     try {
       addFile(file.name, new Uint8Array(await file.arrayBuffer()), { modified: file.lastModified });
     } catch {
@@ -399,17 +416,25 @@ $('sample').addEventListener('click', () => {
 // The run's files: each file as the module's own, without a copy (a
 // program that changes a file in place changes the page's bytes, as it
 // would change the file on a disk); a file is the program's output when its
-// time stamp moved. Hidden files (a replacement not yet complete) are left.
+// time stamp moved. Hidden files the run made (a replacement not yet
+// complete) are left; a visitor's own, whatever its name, comes back. The
+// driver is lent as the page has it, and never taken back.
 function lendFiles(fs) {
   for (const [name, file] of files) {
-    fs.writeFile(`${WORK_FOLDER}/${name}`, file.bytes, { canOwn: true });
+    const bytes = isDriver(name) ? driver.slice() : file.bytes;
+    fs.writeFile(`${WORK_FOLDER}/${name}`, bytes, { canOwn: true });
     fs.lookupPath(`${WORK_FOLDER}/${name}`).node.timestamp = file.modified;
   }
+  return new Set(files.keys());
 }
-function takeBackFiles(fs) {
+function takeBackFiles(fs, lent) {
   const seen = new Set();
   for (const name of fs.readdir(WORK_FOLDER)) {
-    if (name === '.' || name === '..' || name.startsWith('.')) continue;
+    if (name === '.' || name === '..' || (name.startsWith('.') && !lent.has(name))) continue;
+    if (isDriver(name)) {
+      seen.add(name);
+      continue;
+    }
     const node = fs.lookupPath(`${WORK_FOLDER}/${name}`).node;
     if (!fs.isFile(node.mode)) continue;
     seen.add(name);
@@ -419,7 +444,7 @@ function takeBackFiles(fs) {
     addFile(name, bytes, { written: true, modified: node.timestamp });
   }
   for (const name of [...files.keys()]) {
-    if (!seen.has(name)) forgetFile(name);
+    if (!seen.has(name) && !isDriver(name)) forgetFile(name);
   }
 }
 
@@ -444,7 +469,7 @@ async function runProgram(name, words) {
   const fs = module.FS;
   fs.mkdir(WORK_FOLDER);
   fs.chdir(WORK_FOLDER);
-  lendFiles(fs);
+  mine.lent = lendFiles(fs);
   if (!host.displayOpen) $('console').scrollIntoView({ block: 'nearest' });
   try {
     module.callMain([name, ...words]);
@@ -461,7 +486,7 @@ function finishRun(mine, how, code) {
   if (run !== mine) return null;
   run = null;
   host.running = false;
-  if (mine.module) takeBackFiles(mine.module.FS);
+  if (mine.module) takeBackFiles(mine.module.FS, mine.lent);
   listFiles();
   $('stop').disabled = true;
   $('key-hint').hidden = true;
@@ -523,11 +548,18 @@ async function start() {
     WebAssembly.compileStreaming(fetch('programs.wasm')),
     ...STARTING_FILES.map(async (name) => {
       const response = await fetch(name);
-      addFile(name, new Uint8Array(await response.arrayBuffer()), { keep: false, modified: 0 });
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      if (isDriver(name)) driver = bytes.slice();
+      addFile(name, bytes, { keep: false, modified: 0 });
     }),
   ]);
-  // What the visitor had here before the reload, as it was.
+  // What the visitor had here before the reload, as it was; a driver kept
+  // by an earlier page, which let it be replaced, is dropped.
   for (const [name, kept] of stored) {
+    if (isDriver(name)) {
+      store.remove(name);
+      continue;
+    }
     const file = addFile(name, new Uint8Array(await kept.blob.arrayBuffer()),
       { written: kept.written, modified: kept.modified, keep: false });
     file.downloaded = kept.downloaded;

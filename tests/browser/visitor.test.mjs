@@ -1,6 +1,7 @@
 // The page around the programs, as a visitor meets it: Stop and Run during
 // the cartoon, the keyboard alone, names with blanks, the layout at common
-// sizes, files dropped, kept and lent, the browser's own keys.
+// sizes, files dropped, kept and lent, whatever their names, the browser's
+// own keys.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -262,6 +263,59 @@ test('files: a folder dropped is refused, the rest kept; files lent without a co
     for (let i = 0; i < 100 && !fs.existsSync(png); ++i) await new Promise((r) => setTimeout(r, 50));
     const header = fs.readFileSync(png);
     assert.deepEqual([header.readUInt32BE(16), header.readUInt32BE(20)], [640, 480], 'a 640 x 480 PNG');
+    assert.deepEqual(page.problems, []);
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+    await page.browserContext().close();
+  }
+});
+
+test('files whatever their names: a dot-named one kept across a run and a reload, the driver the page\'s own, storage failures said', async () => {
+  const page = await openPage();
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-names-'));
+  try {
+    const session = await page.createCDPSession();
+    const drop = async (names) => {
+      const data = { items: [], files: names.map((name) => path.join(work, name)), dragOperationsMask: 1 };
+      for (const type of ['dragEnter', 'dragOver', 'drop']) {
+        await session.send('Input.dispatchDragEvent', { type, x: 300, y: 300, data });
+      }
+    };
+    fs.copyFileSync(path.join(site, 'SAMPLE.BMN'), path.join(work, '.hidden.BMN'));
+    fs.writeFileSync(path.join(work, 'EGAVGA.BGI'), 'not a driver');
+    await drop(['.hidden.BMN', 'EGAVGA.BGI']);
+    await waitFor(page, () => document.querySelector('#files-message').textContent !== '');
+    assert.match(await page.$eval('#files-message', (node) => node.textContent),
+      /Not read: EGAVGA\.BGI \(the page's own driver, which stays as it is\)/);
+    assert.ok(await page.evaluate(() => window.pageFiles.has('.hidden.BMN')));
+    assert.equal(await page.$('button[aria-label="Delete EGAVGA.BGI"]'), null, 'the driver cannot be deleted');
+
+    // A run of the viewer on the dot-named file: shown, and the file kept.
+    await page.select('#program', 'GLYADELO');
+    await page.$eval('#words', (input) => { input.value = '.hidden.BMN'; });
+    await page.click('#run');
+    await waitFor(page, () => !document.querySelector('#key-hint').hidden);
+    await page.click('#screen');
+    await waitFor(page, () => /ended/.test(document.querySelector('#exit-state').textContent));
+    assert.equal(await exitState(page), 'GLYADELO ended: exit code 0');
+    assert.ok(await page.evaluate(() => window.pageFiles.has('.hidden.BMN')), 'kept after the run');
+    await page.reload();
+    await page.waitForFunction(() => window.pageReady === true);
+    const listed = await page.$$eval('#files td.name', (cells) => cells.map((cell) => cell.textContent));
+    assert.ok(listed.includes('.hidden.BMN'), 'kept across a reload');
+
+    // The browser's storage refusing a file: said, the file still listed.
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.put = function put() {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+    });
+    fs.writeFileSync(path.join(work, 'NOTE.TXT'), 'not kept');
+    await drop(['NOTE.TXT']);
+    await waitFor(page, () => /could not be kept/.test(document.querySelector('#files-message').textContent));
+    assert.match(await page.$eval('#files-message', (node) => node.textContent),
+      /NOTE\.TXT could not be kept for the next visit: the browser's storage for this page is full/);
+    assert.ok(await page.evaluate(() => window.pageFiles.has('NOTE.TXT')));
     assert.deepEqual(page.problems, []);
   } finally {
     fs.rmSync(work, { recursive: true, force: true });
