@@ -15,7 +15,14 @@ function crc32(bytes) {
   return (c ^ 0xffffffff) >>> 0;
 }
 
-// `entries`: [name, bytes] pairs.
+// A value the plain record has no room for is 0xffff or 0xffffffff there,
+// and is given in full in a ZIP64 field or record.
+const FULL16 = 0xffff;
+const FULL32 = 0xffffffff;
+
+// `entries`: [name, bytes] pairs. Past 65534 files, or a file or an offset
+// past 4 GiB, the sizes and counts go into ZIP64 fields, which every
+// current reader takes.
 function zipArchive(entries) {
   const parts = [];
   const directory = [];
@@ -23,39 +30,76 @@ function zipArchive(entries) {
   const now = new Date();
   const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
   const date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
+  const record = (signature, size) => {
+    const view = new DataView(new ArrayBuffer(size));
+    view.setUint32(0, signature, true);
+    return view;
+  };
   for (const [name, bytes] of entries) {
     const encoded = new TextEncoder().encode(name);
     const crc = crc32(bytes);
-    const header = (signature, size) => {
-      const view = new DataView(new ArrayBuffer(size));
-      view.setUint32(0, signature, true);
-      return view;
-    };
-    const local = header(0x04034b50, 30);
-    [[4, 20], [6, 0x0800], [8, 0], [10, time], [12, date]].forEach(([at, v]) => local.setUint16(at, v, true));
+    const large = bytes.length >= FULL32;
+    const far = offset >= FULL32;
+    const version = large || far ? 45 : 20;
+    // Local header: ZIP64 sizes where the file is too large for 32 bits.
+    const local = record(0x04034b50, 30);
+    [[4, version], [6, 0x0800], [8, 0], [10, time], [12, date]].forEach(([at, v]) => local.setUint16(at, v, true));
     local.setUint32(14, crc, true);
-    local.setUint32(18, bytes.length, true);
-    local.setUint32(22, bytes.length, true);
+    local.setUint32(18, large ? FULL32 : bytes.length, true);
+    local.setUint32(22, large ? FULL32 : bytes.length, true);
     local.setUint16(26, encoded.length, true);
-    const central = header(0x02014b50, 46);
-    [[4, 20], [6, 20], [8, 0x0800], [10, 0], [12, time], [14, date]].forEach(([at, v]) => central.setUint16(at, v, true));
+    if (large) local.setUint16(28, 20, true);
+    // Central header: its ZIP64 field holds the sizes, then the offset, each
+    // only where the plain field is full.
+    const extra = [];
+    if (large) extra.push(bytes.length, bytes.length);
+    if (far) extra.push(offset);
+    const central = record(0x02014b50, 46);
+    [[4, version], [6, version], [8, 0x0800], [10, 0], [12, time], [14, date]].forEach(([at, v]) => central.setUint16(at, v, true));
     central.setUint32(16, crc, true);
-    central.setUint32(20, bytes.length, true);
-    central.setUint32(24, bytes.length, true);
+    central.setUint32(20, large ? FULL32 : bytes.length, true);
+    central.setUint32(24, large ? FULL32 : bytes.length, true);
     central.setUint16(28, encoded.length, true);
-    central.setUint32(42, offset, true);
-    parts.push(local, encoded, bytes);
+    central.setUint16(30, extra.length ? 4 + 8 * extra.length : 0, true);
+    central.setUint32(42, far ? FULL32 : offset, true);
+    parts.push(local, encoded);
+    if (large) parts.push(zip64Field([bytes.length, bytes.length]));
+    parts.push(bytes);
     directory.push(central, encoded);
-    offset += 30 + encoded.length + bytes.length;
+    if (extra.length) directory.push(zip64Field(extra));
+    offset += 30 + encoded.length + (large ? 20 : 0) + bytes.length;
   }
   const size = directory.reduce((sum, part) => sum + part.byteLength, 0);
-  const end = new DataView(new ArrayBuffer(22));
-  end.setUint32(0, 0x06054b50, true);
-  end.setUint16(8, entries.length, true);
-  end.setUint16(10, entries.length, true);
-  end.setUint32(12, size, true);
-  end.setUint32(16, offset, true);
-  return new Blob([...parts, ...directory, end], { type: 'application/zip' });
+  const tail = [];
+  if (entries.length >= FULL16 || size >= FULL32 || offset >= FULL32) {
+    const end64 = record(0x06064b50, 56);
+    end64.setBigUint64(4, 44n, true);
+    end64.setUint16(12, 45, true);
+    end64.setUint16(14, 45, true);
+    end64.setBigUint64(24, BigInt(entries.length), true);
+    end64.setBigUint64(32, BigInt(entries.length), true);
+    end64.setBigUint64(40, BigInt(size), true);
+    end64.setBigUint64(48, BigInt(offset), true);
+    const locator = record(0x07064b50, 20);
+    locator.setBigUint64(8, BigInt(offset + size), true);
+    locator.setUint32(16, 1, true);
+    tail.push(end64, locator);
+  }
+  const end = record(0x06054b50, 22);
+  end.setUint16(8, Math.min(entries.length, FULL16), true);
+  end.setUint16(10, Math.min(entries.length, FULL16), true);
+  end.setUint32(12, Math.min(size, FULL32), true);
+  end.setUint32(16, Math.min(offset, FULL32), true);
+  return new Blob([...parts, ...directory, ...tail, end], { type: 'application/zip' });
+}
+
+// A ZIP64 extra field: its id, its length, then 64-bit values.
+function zip64Field(values) {
+  const view = new DataView(new ArrayBuffer(4 + 8 * values.length));
+  view.setUint16(0, 0x0001, true);
+  view.setUint16(2, 8 * values.length, true);
+  values.forEach((value, i) => view.setBigUint64(4 + 8 * i, BigInt(value), true));
+  return view;
 }
 
 if (typeof module !== 'undefined') module.exports = { crc32, zipArchive };

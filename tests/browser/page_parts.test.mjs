@@ -85,3 +85,23 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   fs.rmSync(folder, { recursive: true });
   assert.deepEqual(read, entries.map(([name, bytes]) => [name, [...bytes]]));
 });
+
+test('past 65,534 files the archive carries ZIP64 counts, and a reader lists them all', async () => {
+  const count = 65536;
+  const entries = Array.from({ length: count }, (_, i) => [`F${i}.BMN`, Uint8Array.of(i & 255)]);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zip64-'));
+  const archive = path.join(folder, 'files.zip');
+  fs.writeFileSync(archive, new Uint8Array(await zipArchive(entries).arrayBuffer()));
+  const read = JSON.parse(execFileSync('python3', ['-c', `
+import json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    infos = z.infolist()
+    print(json.dumps([len(infos), infos[-1].filename, list(z.read(infos[-1])), z.testzip()]))
+`, archive]).toString());
+  // Readers that walk the directory list them even with a wrapped count;
+  // Info-ZIP's report says what the archive's records give.
+  const report = execFileSync('zipinfo', ['-v', archive, 'F0.BMN']).toString();
+  fs.rmSync(folder, { recursive: true });
+  assert.deepEqual(read, [count, `F${count - 1}.BMN`, [(count - 1) & 255], null]);
+  assert.match(report, new RegExp(`central directory contains ${count} entries`));
+});
