@@ -7,8 +7,8 @@
 // The host as the programs' side calls it: one per page, handed to each
 // program's module as `page`.
 class PageHost {
-  constructor({ consoleElement, canvas, onTitle, onExit }) {
-    this.console = new PageConsole(consoleElement);
+  constructor({ consoleElement, consoleNews, canvas, onTitle, onExit }) {
+    this.console = new PageConsole(consoleElement, consoleNews);
     this.screen = new PageScreen(canvas, onTitle);
     this.sound = new PageSpeaker();
     this.onExit = onExit;
@@ -37,6 +37,7 @@ class PageHost {
     this.console.background = -1;
     this.startMs = performance.now();
     this.running = true;
+    this.console.setIdle(false);
   }
 
   // Ends the run at once, as closing the window does natively: the program
@@ -55,6 +56,7 @@ class PageHost {
     this.screen.forget();
     this.sound.silence();
     this.onWaitingForKey(false);
+    this.console.setIdle(true);
   }
 
   // Console.
@@ -205,6 +207,7 @@ class PageHost {
 
   exited(code) {
     this.running = false;
+    this.console.setIdle(true);
     if (this.waiter) this.waiter.finish();
     this.onExit(code);
   }

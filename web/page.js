@@ -37,6 +37,7 @@ let run = null;  // the run going on: { name, module, ended, stopped }
 
 const host = new PageHost({
   consoleElement: $('console'),
+  consoleNews: $('console-news'),
   canvas: $('screen'),
   onTitle: (title) => {
     document.title = title;
@@ -52,6 +53,7 @@ host.onWaitingForKey = (waiting) => {
 };
 host.onDisplayOpened = () => {
   fitScreen();
+  if (forTheProgram(document.activeElement)) focusTheProgram();
   $('save-screen').disabled = false;
   bringScreenIntoView();
 };
@@ -74,54 +76,124 @@ $('mute').addEventListener('click', () => {
   host.sound.mute(muted);
 });
 
+// Browsers place and size boxes in steps of 1/64 of a CSS pixel.
+const LAYOUT_STEPS = 64;
+
 // The screen's scale: the largest whole number of device pixels per screen
-// pixel that fits beside the controls above it; where not even one CSS
-// pixel each fits (a phone), the width, with pixels kept crisp.
+// pixel that fits beside the controls above it and the key hint below it.
+// Where not even one device pixel each fits in height, one each, and the
+// page scrolls to the screen. A page narrower than the screen's 640 CSS
+// pixels (a phone) has it as wide as the page, with pixels kept crisp.
 function fitScreen() {
   const canvas = $('screen');
   const box = $('screen-box');
   const ratio = window.devicePixelRatio || 1;
   const full = document.fullscreenElement === box;
   const above = full ? 0 : Math.max(0, canvas.getBoundingClientRect().top - $('command').getBoundingClientRect().top);
+  const em = parseFloat(getComputedStyle(box).fontSize) || 15;
+  const below = full ? 0 : 2.2 * em;  // the canvas's margin and the key hint's line
   const width = box.clientWidth;
-  const height = Math.max(240, (full ? box.clientHeight : window.innerHeight - 8) - above);
-  const fit = Math.min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT);
-  if (fit >= 1) {
-    const scale = Math.floor(fit * ratio);
-    canvas.style.width = `${(SCREEN_WIDTH * scale) / ratio}px`;
-    canvas.style.height = `${(SCREEN_HEIGHT * scale) / ratio}px`;
+  const height = (full ? box.clientHeight : window.innerHeight - 8) - above - below;
+  const scale = Math.floor(Math.min((width * ratio) / SCREEN_WIDTH, (height * ratio) / SCREEN_HEIGHT) + 1e-6);
+  if (width >= SCREEN_WIDTH) {
+    // Its size to the browser's next 1/64 of a CSS pixel up: no screen pixel
+    // short of its device pixels (a sliver of the last at most beyond them).
+    const whole = Math.max(1, scale);
+    const size = (pixels) => Math.ceil(((pixels * whole) / ratio) * LAYOUT_STEPS - 1e-6) / LAYOUT_STEPS;
+    canvas.style.width = `${size(SCREEN_WIDTH)}px`;
+    canvas.style.height = `${size(SCREEN_HEIGHT)}px`;
   } else {
-    const shown = Math.min(width, (height * 4) / 3);
+    const shown = Math.min(width, (Math.max(240, height) * 4) / 3);
     canvas.style.width = `${shown}px`;
     canvas.style.height = `${(shown * 3) / 4}px`;
   }
-  // Its corner on a device pixel, so that no pixel is split between two.
-  canvas.style.marginLeft = canvas.style.marginTop = '0px';
-  const corner = canvas.getBoundingClientRect();
-  const nudge = (at) => (Math.ceil(at * ratio - 0.001) - at * ratio) / ratio;
-  canvas.style.marginLeft = `${nudge(corner.left + window.scrollX)}px`;
-  canvas.style.marginTop = `${nudge(corner.top + window.scrollY)}px`;
+  alignScreen();
 }
+// The screen's corner on a device pixel where the window shows it (a scroll
+// by whole CSS pixels moves it by a fraction of a device pixel at most
+// zooms), so that no screen pixel is split between two: to a device pixel
+// that is also a step of the layout (every fifth at 125 %, every third at
+// 150 %).
+function alignScreen() {
+  const canvas = $('screen');
+  const ratio = window.devicePixelRatio || 1;
+  const every = alignedStep(ratio);
+  const corner = canvas.getBoundingClientRect();
+  const nudge = (at, offset) => {
+    const base = at - offset;
+    return (Math.ceil((base * ratio) / every - 0.001) * every) / ratio - base;
+  };
+  // Offsets, not margins: they move no other box, and collapse with none.
+  const left = nudge(corner.left + window.scrollX, parseFloat(canvas.style.left) || 0);
+  const top = nudge(corner.top + window.scrollY, parseFloat(canvas.style.top) || 0);
+  canvas.style.left = `${left}px`;
+  canvas.style.top = `${top}px`;
+}
+// The fewest device pixels that are a whole number of layout steps.
+function alignedStep(ratio) {
+  for (let every = 1; every < LAYOUT_STEPS; ++every) {
+    const steps = (every * LAYOUT_STEPS) / ratio;
+    if (Math.abs(steps - Math.round(steps)) < 1e-6) return every;
+  }
+  return 1;
+}
+// A scroll to `y` CSS pixels, moved to the aligned step nearest it, and
+// short of the page's end (where the browser would stop it off a step).
+function scrollAligned(y) {
+  const ratio = window.devicePixelRatio || 1;
+  const step = alignedStep(ratio) / ratio;
+  const end = document.documentElement.scrollHeight - window.innerHeight;
+  window.scrollTo(window.scrollX, Math.max(0, Math.min(Math.round(y / step), Math.floor(end / step))) * step);
+}
+let alignPending = false;
+window.addEventListener('scroll', () => {
+  if (alignPending) return;
+  alignPending = true;
+  requestAnimationFrame(() => {
+    alignPending = false;
+    alignScreen();
+  });
+}, { passive: true });
 window.addEventListener('resize', fitScreen);
-document.addEventListener('fullscreenchange', fitScreen);
+document.addEventListener('fullscreenchange', () => {
+  fitScreen();
+  if (document.fullscreenElement && host.running) focusTheProgram();
+});
 fitScreen();
 $('fullscreen').addEventListener('click', () => {
   if (document.fullscreenElement) document.exitFullscreen();
   else $('screen-box').requestFullscreen?.().catch(() => {});
 });
 
-// The controls and the whole screen in view: the page scrolls to the
-// controls above the screen where the screen is not all in view.
+// The controls, the whole screen and its key hint in view: the page scrolls
+// to the controls above the screen, or where they do not all fit, to the
+// screen itself.
 function bringScreenIntoView() {
-  const rect = $('screen').getBoundingClientRect();
-  if (rect.top >= 0 && rect.bottom <= window.innerHeight) return;
-  $('command').scrollIntoView({ block: 'start' });
+  const inView = () => {
+    const rect = $('screen').getBoundingClientRect();
+    const em = parseFloat(getComputedStyle($('screen-box')).fontSize) || 15;
+    return rect.top >= 0 && rect.bottom + 2.2 * em <= window.innerHeight;
+  };
+  const top = (id) => $(id).getBoundingClientRect().top + window.scrollY;
+  if (inView()) {
+    scrollAligned(window.scrollY);
+    return;
+  }
+  scrollAligned(top('command'));
+  if (!inView()) scrollAligned(top('screen-box'));
 }
 
-// Keys go to the running program, and none acts on the page meanwhile,
-// but for the browser's zoom and paste.
+// Keys go to the running program where the visitor types to it: the screen,
+// the console, the on-screen keys, or nowhere in particular. The page's own
+// fields and buttons keep their keys, and Tab leaves the screen or console
+// for them (the programs have no use for it), so that Stop and Mute are
+// reached by keyboard during a run. The browser keeps its zoom and paste.
+const forTheProgram = (element) => !element || element === document.body ||
+  element === document.documentElement || element === $('screen') || element === $('console') ||
+  element === $('screen-box') || $('touch-keys').contains(element);
 window.addEventListener('keydown', (event) => {
-  if (!host.running || forTheBrowser(event)) return;
+  if (!host.running || forTheBrowser(event) || !forTheProgram(document.activeElement)) return;
+  if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) return;
   const isBreak = (event.ctrlKey && (event.key === 'c' || event.key === 'C')) ||
                   (event.ctrlKey && (event.key === 'Pause' || event.key === 'Cancel'));
   if (isBreak) {
@@ -141,7 +213,7 @@ window.addEventListener('keydown', (event) => {
 }, { capture: true });
 // Pasted text is typed, a line end as Enter.
 window.addEventListener('paste', (event) => {
-  if (!host.running) return;
+  if (!host.running || !forTheProgram(document.activeElement)) return;
   event.preventDefault();
   const text = event.clipboardData?.getData('text') ?? '';
   const codes = [];
@@ -150,6 +222,12 @@ window.addEventListener('paste', (event) => {
   }
   if (codes.length) host.typeKeys(codes);
 });
+// A run takes the keyboard where it shows itself: the console at its start,
+// the screen once it opens (or the page goes fullscreen).
+function focusTheProgram() {
+  const target = host.displayOpen ? $('screen') : $('console');
+  if (document.activeElement !== target) target.focus({ preventScroll: true });
+}
 // A click on the screen is a key (Enter) where a program waits for one.
 $('screen').addEventListener('click', () => {
   if (host.running && !$('key-hint').hidden) host.typeKeys([13]);
@@ -471,6 +549,7 @@ async function runProgram(name, words) {
   fs.chdir(WORK_FOLDER);
   mine.lent = lendFiles(fs);
   if (!host.displayOpen) $('console').scrollIntoView({ block: 'nearest' });
+  focusTheProgram();
   try {
     module.callMain([name, ...words]);
   } catch (error) {
@@ -486,6 +565,7 @@ function finishRun(mine, how, code) {
   if (run !== mine) return null;
   run = null;
   host.running = false;
+  host.console.setIdle(true);
   if (mine.module) takeBackFiles(mine.module.FS, mine.lent);
   listFiles();
   $('stop').disabled = true;
@@ -543,6 +623,9 @@ function runFromLink() {
 window.addEventListener('hashchange', runFromLink);
 
 async function start() {
+  // The site kept for a visit with no server (where the browser keeps one:
+  // a page served over HTTPS or from this machine).
+  navigator.serviceWorker?.register('sw.js').catch((error) => console.warn(`Not kept for offline: ${error.message}`));
   const stored = await store.all();
   const [compiled] = await Promise.all([
     WebAssembly.compileStreaming(fetch('programs.wasm')),

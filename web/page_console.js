@@ -15,8 +15,13 @@ const CONSOLE_LINES_KEPT = 2000;
 // A terminal of 80 columns: CR, LF, backspace and tab as a terminal takes
 // them, colours per character, the cursor where the next one goes.
 class PageConsole {
-  constructor(element) {
+  // `news`, where given, is the live region that a screen reader reads:
+  // only what was written since it last spoke goes into it.
+  constructor(element, news = null) {
     this.element = element;
+    this.news = news;
+    this.fresh = '';
+    this.idle = true;  // no program runs: no cursor, and a blank console says so
     this.transcript = '';
     this.foreground = -1;
     this.background = -1;
@@ -64,10 +69,13 @@ class PageConsole {
           break;
         case '\n':
           this.lineFeed();
+          this.fresh += '\n';
           break;
         case '\b':
           if (this.wrapOwed) this.wrapOwed = false;
           else if (this.column > 0) --this.column;
+          // What is taken back before it was read out is not read out.
+          if (this.fresh && !this.fresh.endsWith('\n')) this.fresh = this.fresh.slice(0, -1);
           break;
         case '\t':
           this.column = Math.min(CONSOLE_COLUMNS - 1, (this.column + 8) & ~7);
@@ -97,6 +105,7 @@ class PageConsole {
     const line = this.lines[this.row];
     while (line.length < this.column) line.push({ c: ' ', f: -1, b: -1 });
     line[this.column] = { c: character, f: this.foreground, b: this.background };
+    this.fresh += character;
     if (this.column === CONSOLE_COLUMNS - 1) this.wrapOwed = true;
     else ++this.column;
   }
@@ -115,16 +124,28 @@ class PageConsole {
     }, 0);
   }
 
+  // Idle between runs: the text stays, the cursor goes.
+  setIdle(idle) {
+    this.idle = idle;
+    this.changed();
+  }
+
   render() {
+    this.tellNews();
     const fragment = document.createDocumentFragment();
+    const blank = this.lines.every((line) => line.length === 0);
+    if (this.idle && blank) {
+      this.element.replaceChildren();
+      return;
+    }
     this.lines.forEach((line, row) => {
       const cells = line.slice();
-      if (row === this.row) {
+      if (row === this.row && !this.idle) {
         while (cells.length <= this.column) cells.push({ c: ' ', f: -1, b: -1 });
       }
       let run = null;
       cells.forEach((cell, column) => {
-        const cursor = row === this.row && column === this.column;
+        const cursor = !this.idle && row === this.row && column === this.column;
         const key = `${cell.f},${cell.b},${cursor}`;
         if (!run || run.key !== key) {
           run = { key, span: document.createElement('span') };
@@ -139,5 +160,16 @@ class PageConsole {
     });
     this.element.replaceChildren(fragment);
     this.element.scrollTop = this.element.scrollHeight;
+  }
+
+  // The live region gets what is new as one more entry; the oldest go.
+  tellNews() {
+    const fresh = this.fresh;
+    this.fresh = '';
+    if (!this.news || !fresh.trim()) return;
+    const entry = document.createElement('div');
+    entry.textContent = fresh;
+    this.news.append(entry);
+    while (this.news.childElementCount > 40) this.news.firstElementChild.remove();
   }
 }

@@ -88,7 +88,8 @@ test('the keyboard alone reaches every control, picks files, and every control i
     })(tree);
     const named = (role, name) => nodes.some((node) => node.role === role && node.name === name);
     assert.ok(named('button', 'Add files…'), 'the file chooser is a button');
-    assert.ok(named('log', 'Console'), 'the console is a log');
+    assert.ok(named('region', 'Console'), 'the console is a named region');
+    assert.ok(named('log', 'What the program writes'), 'what is new in it is a log');
     assert.ok(named('button', 'Use my pic (1).BMN as the word'));
     assert.ok(named('button', 'Delete my pic (1).BMN'));
     assert.ok(nodes.some((node) => node.role === 'combobox' && node.description?.includes('KOLOBROD')),
@@ -124,26 +125,32 @@ test('the keyboard alone reaches every control, picks files, and every control i
   }
 });
 
-test('the screen in view with the controls: 1366 x 657, a 390 px phone, 150 % zoom in whole device pixels', async () => {
+test('the screen in view with its key hint: 1366 x 657, a 390 px phone, a 1366 x 768 window at 125-200 % zoom, in whole device pixels', async () => {
+  // A window's page area at a zoom: 1366 x 657 CSS pixels at 100 %.
+  const zoomed = (zoom) => ({ width: Math.floor(1366 / zoom), height: Math.floor(657 / zoom), deviceScaleFactor: zoom });
   const sizes = [
     { width: 1366, height: 657, deviceScaleFactor: 1 },
     { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
-    { width: 1280, height: 800, deviceScaleFactor: 1.5 },
+    ...[1.25, 1.5, 1.75, 2].map(zoomed),
   ];
   for (const viewport of sizes) {
     const page = await openPage('#GLYADELO%20SAMPLE.BMN', viewport);
-    await waitFor(page, () => window.pageHost.screen.painted.length > 0 && window.pageHost.screen.settled);
+    await waitFor(page, () => window.pageHost.screen.painted.length > 0 && window.pageHost.screen.settled &&
+      !document.querySelector('#key-hint').hidden);
     await new Promise((resolve) => setTimeout(resolve, 300));
     const seen = await page.evaluate(() => {
       const rect = (id) => document.querySelector(id).getBoundingClientRect();
       return {
-        screen: rect('#screen').toJSON(), run: rect('#run').toJSON(), stop: rect('#stop').toJSON(),
+        screen: rect('#screen').toJSON(), hint: rect('#key-hint').toJSON(), run: rect('#run').toJSON(), stop: rect('#stop').toJSON(),
         scrollWidth: document.documentElement.scrollWidth, keys: getComputedStyle(document.querySelector('#touch-keys')).display,
       };
     });
     const label = `${viewport.width} x ${viewport.height} at ${viewport.deviceScaleFactor}`;
     assert.ok(seen.screen.top >= 0 && seen.screen.bottom <= viewport.height, `${label}: the whole screen in view`);
-    assert.ok(seen.run.top >= 0 && seen.stop.bottom <= viewport.height, `${label}: Run and Stop in view`);
+    assert.ok(seen.hint.height > 0 && seen.hint.bottom <= viewport.height, `${label}: the key hint in view`);
+    if (viewport.deviceScaleFactor <= 1.25) {  // above that, the controls go above the view
+      assert.ok(seen.run.top > -1 && seen.stop.bottom <= viewport.height, `${label}: Run and Stop in view`);
+    }
     assert.ok(seen.scrollWidth <= viewport.width, `${label}: no sideways scrolling (${seen.scrollWidth} px)`);
     if (viewport.width < 640) {
       assert.ok(Math.abs(seen.screen.width - (viewport.width - 30)) < 1, `${label}: the screen as wide as the page`);
@@ -155,8 +162,15 @@ test('the screen in view with the controls: 1366 x 657, a 390 px phone, 150 % zo
     const ratio = viewport.deviceScaleFactor;
     const scale = Math.round((seen.screen.width * ratio) / 640);
     assert.ok(Math.abs(seen.screen.width * ratio - 640 * scale) < 0.01, `${label}: ${scale} device pixels a screen pixel`);
-    const shot = await page.screenshot({ clip: seen.screen, encoding: 'binary' });
-    const differing = await page.evaluate(async (png, scale) => {
+    // The window as it shows, the screen found at its device pixel.
+    const shot = await page.screenshot({ encoding: 'binary', captureBeyondViewport: false });
+    const corner = [Math.round(seen.screen.x * ratio), Math.round(seen.screen.y * ratio)];
+    // Where 640 x 480 device pixels are no whole number of the browser's
+    // 1/64-CSS-pixel layout steps (175 %), the canvas ends a sliver past
+    // them, and its last row and column are blended with that sliver.
+    const whole = (pixels) => Number.isInteger(Math.round(((pixels * scale * 64) / ratio) * 1e6) / 1e6);
+    const edge = whole(640) && whole(480) ? 0 : 1;
+    const differing = await page.evaluate(async (png, scale, [left, top], edge) => {
       const image = await createImageBitmap(new Blob([new Uint8Array(png)], { type: 'image/png' }));
       const canvas = new OffscreenCanvas(image.width, image.height);
       const context = canvas.getContext('2d');
@@ -165,13 +179,13 @@ test('the screen in view with the controls: 1366 x 657, a 390 px phone, 150 % zo
       const screen = window.pageHost.screen;
       const want = new Uint32Array(screen.context.getImageData(0, 0, 640, 480).data.buffer);
       let off = 0;
-      for (let y = 0; y < 480 * scale && y < image.height; ++y) {
-        for (let x = 0; x < 640 * scale && x < image.width; ++x) {
-          if (seenPixels[y * image.width + x] !== want[Math.floor(y / scale) * 640 + Math.floor(x / scale)]) ++off;
+      for (let y = 0; y < 480 * scale - edge && top + y < image.height; ++y) {
+        for (let x = 0; x < 640 * scale - edge && left + x < image.width; ++x) {
+          if (seenPixels[(top + y) * image.width + left + x] !== want[Math.floor(y / scale) * 640 + Math.floor(x / scale)]) ++off;
         }
       }
-      return { off, covered: image.width >= 640 * scale && image.height >= 480 * scale };
-    }, Array.from(shot), scale);
+      return { off, covered: image.width >= left + 640 * scale && image.height >= top + 480 * scale };
+    }, Array.from(shot), scale, corner, edge);
     assert.deepEqual(differing, { off: 0, covered: true }, `${label}: pixels off`);
     await page.browserContext().close();
   }
@@ -346,6 +360,87 @@ test('the browser keeps its zoom keys; paste types into the line editor; a clear
   await waitFor(page, () => /ended/.test(document.querySelector('#exit-state').textContent));
   const shown = await page.$eval('#console', (node) => node.textContent);
   assert.match(shown, /ВНИМАНИЕ/, 'the text before the closing clear is still there');
+  assert.deepEqual(page.problems, []);
+  await page.browserContext().close();
+});
+
+test('keys go where the visitor types: the word box while the cartoon plays, Stop reached by Shift+Tab from the screen', async () => {
+  const page = await openPage();
+  await page.click('#play-cartoon');
+  await waitFor(page, () => window.pageHost.screen.painted.length > 3);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'the run takes the keyboard at its screen');
+  await page.click('#words');
+  await page.keyboard.type('SAMPLE.BMN');
+  assert.equal(await page.$eval('#words', (input) => input.value), 'SAMPLE.BMN');
+  assert.deepEqual(await page.evaluate(() => [window.pageHost.running, window.pageHost.keys.length]), [true, 0],
+    'the cartoon got none of them');
+
+  await page.focus('#screen');
+  let focused = 'screen';
+  for (let i = 0; i < 6 && focused !== 'stop'; ++i) {
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    focused = await page.evaluate(() => document.activeElement.id);
+  }
+  assert.equal(focused, 'stop', 'Shift+Tab from the screen reaches Stop');
+  await page.keyboard.press('Enter');
+  await waitFor(page, () => /stopped/.test(document.querySelector('#exit-state').textContent));
+  assert.equal(await exitState(page), 'KOLOBROD stopped');
+  assert.deepEqual(page.problems, []);
+  await page.browserContext().close();
+});
+
+test('a phone-sized console shows every line whole, with touch keys to tap; its live region speaks only what is new', async () => {
+  const page = await openPage('#PERELIVA', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await waitFor(page, () => /ended/.test(document.querySelector('#exit-state').textContent));
+  const seen = await page.evaluate(() => {
+    const console = document.querySelector('#console');
+    const keys = [...document.querySelectorAll('#touch-keys button')].map((button) => button.getBoundingClientRect());
+    return {
+      text: console.textContent, overflow: console.scrollWidth - console.clientWidth,
+      smallestKey: Math.min(...keys.map((key) => Math.min(key.width, key.height))),
+    };
+  });
+  assert.match(seen.text, /НАПРИМЕР:\s+PERELIVA FIGA2\.BMP/, 'the usage is there');
+  assert.ok(seen.overflow <= 1, `no line runs out of the console (${seen.overflow} px beyond it)`);
+  assert.ok(seen.smallestKey >= 44, `touch keys of at least 44 px (${seen.smallestKey})`);
+
+  // A typed digit is announced as itself, not with the console's every line.
+  await page.select('#program', 'DSGPATCH');
+  await page.click('#run');
+  await waitFor(page, () => /ВНИМАНИЕ/.test(window.pageHost.console.transcript) &&
+    /ВНИМАНИЕ/.test(document.querySelector('#console-news').textContent));
+  const spoken = await page.evaluate(() => document.querySelector('#console-news').childElementCount);
+  await page.tap('#touch-keys [data-key="9"]');
+  await waitFor(page, (count) => document.querySelector('#console-news').childElementCount > count, spoken);
+  const news = await page.evaluate((count) => ({
+    fresh: [...document.querySelector('#console-news').children].slice(count).map((entry) => entry.textContent),
+    live: document.querySelector('#console').getAttribute('aria-live'),
+  }), spoken);
+  assert.deepEqual(news, { fresh: ['9'], live: 'off' });
+  assert.deepEqual(page.problems, []);
+  await page.browserContext().close();
+});
+
+test('offline after one visit: the page and its programs come back with the server stopped', async () => {
+  const own = await serveSite(site);
+  const page = await openPageAt(browser, own.url, { width: 1366, height: 657 });
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller) {
+      await new Promise((resolve) => navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true }));
+    }
+  });
+  own.close();
+  own.closeAllConnections();
+  const refused = await fetch(own.url).then(() => false, () => true);
+  assert.ok(refused, 'the server is gone');
+  await page.goto(`${own.url}#GLYADELO%20SAMPLE.BMN`);
+  await page.reload();
+  await waitFor(page, () => window.pageReady === true);
+  await waitFor(page, () => window.pageHost.screen.painted.length > 0 && !document.querySelector('#key-hint').hidden);
+  assert.equal(await exitState(page), 'GLYADELO runs');
   assert.deepEqual(page.problems, []);
   await page.browserContext().close();
 });
