@@ -137,13 +137,14 @@ function alignedStep(ratio) {
   }
   return 1;
 }
-// A scroll to `y` CSS pixels, moved to the aligned step nearest it, and
-// short of the page's end (where the browser would stop it off a step).
+// A scroll to `y` CSS pixels, moved back to an aligned step (so that what
+// is at `y` stays whole in view), and short of the page's end (where the
+// browser would stop it off a step).
 function scrollAligned(y) {
   const ratio = window.devicePixelRatio || 1;
   const step = alignedStep(ratio) / ratio;
   const end = document.documentElement.scrollHeight - window.innerHeight;
-  window.scrollTo(window.scrollX, Math.max(0, Math.min(Math.round(y / step), Math.floor(end / step))) * step);
+  window.scrollTo(window.scrollX, Math.max(0, Math.floor(Math.min(y, end) / step + 1e-6)) * step);
 }
 let alignPending = false;
 window.addEventListener('scroll', () => {

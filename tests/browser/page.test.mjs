@@ -11,7 +11,7 @@ import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
-import { openBrowser, openPage, serveSite, sendKey } from './page_driver.mjs';
+import { allowDownloads, openBrowser, openPage, serveSite, sendKey } from './page_driver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -254,10 +254,7 @@ test('a written file downloads with the bytes the program wrote', async () => {
     const conversion = { program: 'RASTRON1', words: ['R1.BMP'], files: { 'R1.BMP': bmp(256, 400) }, keys: [] };
     const expected = runNative(work, conversion);
     const page = await newPage();
-    const downloads = path.join(work, 'downloads');
-    const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior',
-      { behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id });
+    const downloads = await allowDownloads(page, path.join(work, 'downloads'));
     await runInPage(page, work, conversion);
     const name = await page.$eval('a.download', (link) => link.download);
     await page.click('a.download');

@@ -1,6 +1,6 @@
 // The browser and the page's server for the tests: the system's Chromium
 // (nothing is downloaded), the built page served on 127.0.0.1.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -43,8 +43,63 @@ export function chromiumPath() {
   throw new Error('no Chromium found: install Debian\'s chromium or set CHROMIUM');
 }
 
+// The browser the tests drive: PAGE_BROWSER=firefox for the system's Firefox
+// (firefox-esr, over WebDriver BiDi), else Chromium.
+export const browserName = process.env.PAGE_BROWSER === 'firefox' ? 'firefox' : 'chrome';
+export const inFirefox = browserName === 'firefox';
+
+export function firefoxPath() {
+  if (process.env.FIREFOX) return process.env.FIREFOX;
+  for (const name of ['firefox-esr', 'firefox']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch {}
+  }
+  throw new Error('no Firefox found: install Debian\'s firefox-esr or set FIREFOX');
+}
+
+// A sound server of the browser's own (PulseAudio, a null sink, its socket
+// in `folder`): Firefox runs a page's audio only with a device to play on,
+// which a machine with no one at it lacks. Ends with the browser.
+async function ownSoundServer(folder) {
+  const socket = path.join(folder, 'native');
+  const server = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
+    '--log-target=stderr', '--log-level=0', `-Lmodule-native-protocol-unix auth-anonymous=1 socket=${socket}`,
+    '-Lmodule-null-sink sink_name=page'], {
+    env: { ...process.env, HOME: folder, XDG_RUNTIME_DIR: folder, XDG_CONFIG_HOME: folder }, stdio: 'ignore',
+  });
+  for (let i = 0; i < 100 && !fs.existsSync(socket); ++i) await new Promise((resolve) => setTimeout(resolve, 50));
+  if (!fs.existsSync(socket)) {
+    server.kill('SIGKILL');
+    throw new Error('no PulseAudio for the browser: install pulseaudio');
+  }
+  await new Promise((resolve) => setTimeout(resolve, 300));  // the sink comes after the socket
+  return { server, address: `unix:${socket}` };
+}
+
 // `windowed`: a real window on DISPLAY, as a person sees the page.
 export async function openBrowser(extraArgs = [], { windowed = false } = {}) {
+  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'page-browser-'));
+  if (inFirefox) {
+    const sound = await ownSoundServer(fs.mkdtempSync(path.join(os.tmpdir(), 'page-sound-')));
+    const downloads = path.join(userDataDir, 'downloads');
+    fs.mkdirSync(downloads);
+    const browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: firefoxPath(), headless: !windowed, userDataDir,
+      defaultViewport: windowed ? null : undefined,
+      env: { ...process.env, PULSE_SERVER: sound.address },
+      extraPrefsFirefox: {
+        'media.autoplay.default': 1,  // sound starts on a gesture, as in a visitor's Firefox
+        // Downloads go, unasked, to one folder (WebDriver BiDi has no say in them).
+        'browser.download.folderList': 2, 'browser.download.dir': downloads,
+        'browser.download.useDownloadDir': true, 'browser.download.always_ask_before_handling_new_types': false,
+        'browser.download.start_downloads_in_tmp_dir': false,
+      },
+    });
+    browser.downloads = downloads;
+    browser.on('disconnected', () => sound.server.kill('SIGKILL'));
+    return browser;
+  }
   const args = ['--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', ...extraArgs];
   if (!windowed) args.push('--disable-gpu');
@@ -55,7 +110,7 @@ export async function openBrowser(extraArgs = [], { windowed = false } = {}) {
     defaultViewport: windowed ? null : undefined,
     // A window as a person has it: no bar saying the browser is driven.
     ignoreDefaultArgs: windowed ? ['--enable-automation'] : [],
-    userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'page-browser-')),
+    userDataDir,
   });
 }
 
@@ -85,6 +140,40 @@ export async function openPage(browser, url, viewport) {
   return page;
 }
 
+// Where the page's downloads land: `folder` in Chromium (told over CDP),
+// the browser's one folder in Firefox.
+export async function allowDownloads(page, folder) {
+  if (inFirefox) return page.browser().downloads;
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior',
+    { behavior: 'allow', downloadPath: folder, browserContextId: page.browserContext().id });
+  return folder;
+}
+
+// Files dropped on the page at (300, 300), as the browser hands them over:
+// in Chromium as a real drag (a folder too); in Firefox, which lets no
+// driver drag files, as the drop event the page gets, its files made from
+// the same bytes (no folders).
+export async function dropFiles(page, paths) {
+  if (inFirefox) {
+    const files = paths.map((file) => [path.basename(file), Array.from(fs.readFileSync(file)), fs.statSync(file).mtimeMs]);
+    await page.evaluate((files) => {
+      const data = new DataTransfer();
+      for (const [name, bytes, modified] of files) data.items.add(new File([new Uint8Array(bytes)], name, { lastModified: modified }));
+      for (const type of ['dragenter', 'dragover', 'drop']) {
+        document.elementFromPoint(300, 300).dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true, clientX: 300, clientY: 300 }));
+      }
+    }, files);
+    return;
+  }
+  const session = await page.createCDPSession();
+  const data = { items: [], files: paths, dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await session.send('Input.dispatchDragEvent', { type, x: 300, y: 300, data });
+  }
+  await session.detach();
+}
+
 // One key as a keyboard sends it: a named key, Ctrl or Alt with a key, or a
 // character (a Cyrillic one as a Russian layout sends it).
 export async function sendKey(page, key) {
@@ -94,7 +183,7 @@ export async function sendKey(page, key) {
     await page.keyboard.down(modifier);
     await page.keyboard.press(modified[2].toLowerCase());
     await page.keyboard.up(modifier);
-  } else if ([...key].length === 1 && key.codePointAt(0) > 0x7f) {
+  } else if ([...key].length === 1 && key.codePointAt(0) > 0x7f && !inFirefox) {
     const session = await page.createCDPSession();
     for (const type of ['keyDown', 'keyUp']) {
       await session.send('Input.dispatchKeyEvent', { type, key, text: type === 'keyDown' ? key : undefined });
