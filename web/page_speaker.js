@@ -45,11 +45,22 @@ class PageSpeaker {
   // Where a change at the program's time `ms` goes on the audio thread's
   // frames: the clock is the frame it renders next, and a change within
   // the margin of it may come too late for the thread.
+  //
+  // The line is laid on the time heard, at the distance ahead of it that
+  // rendering ran when the line was first anchored: that distance, seen
+  // from here, grows now and then by a few milliseconds (a late view of the
+  // audio thread's time), and a line laid afresh after a silence at the
+  // larger distance would make the show that much longer, its sound later
+  // than its pictures. What rendering has reached bounds it all the same.
   place(ms) {
     const rate = this.context.sampleRate;
-    const clock = Math.floor(this.renderClock() * rate);
+    const rendered = this.renderClock();
+    const heard = this.heardTime();
+    if (!this.timeLine.anchored || this.steadyAhead === undefined) this.steadyAhead = rendered - heard;
     const lead = Math.round((this.context.baseLatency || 0) * rate);
-    return this.timeLine.place(Math.round(ms * 1000), clock, clock + this.margin, lead);
+    const renderedFrame = Math.floor(rendered * rate);
+    const clock = Math.max(Math.floor((heard + this.steadyAhead) * rate), renderedFrame - lead);
+    return this.timeLine.place(Math.round(ms * 1000), clock, renderedFrame + this.margin, lead);
   }
 
   // The frame the audio thread renders next, as a smooth clock: the
@@ -73,6 +84,7 @@ class PageSpeaker {
     if (!this.node) return;
     this.node.port.postMessage({ reset: true });
     this.timeLine = new ToneTimeLine(this.context.sampleRate, this.margin);
+    this.steadyAhead = undefined;
   }
 
   change(ms, hz) {
