@@ -31,6 +31,18 @@ function samplePicture(width, height) {
   return bmp16(width, height, (x, y) => Math.floor(Math.hypot(x - width / 2, y - height / 2) / 12));
 }
 
+// The page's own tools beside the nine programs: each a module of its own,
+// built from the native tool's sources, run with its words as on a command
+// line, its output and errors written to the console.
+const TOOLS = {
+  bmn2png: {
+    create: () => createBmn2png, wasm: 'bmn2png.wasm', synopsis: 'bmn2png [OPTION]... PICTURE [OUTPUT]',
+    summary: 'A picture as the PNG of the screen that GLYADELO shows (-c only its own area, -s WxH a thumbnail), or with -b its own pixels as a 16-colour BMP; --help tells all.',
+    sample: 'SAMPLE.BMN',
+  },
+};
+const toolModules = new Map();  // name -> compiled WebAssembly.Module
+
 const files = new Map();  // name -> { bytes, written, downloaded, modified, url }
 let wasmModule = null;
 let run = null;  // the run going on: { name, module, ended, stopped }
@@ -462,29 +474,37 @@ const summaries = new Map();
 async function listPrograms() {
   const module = await instantiate(() => {});
   const select = $('program');
-  for (const line of module.ccall('ProgramTable', 'string', [], []).split('\n')) {
-    if (!line) continue;
-    const [name, synopsis, summary] = line.split('\t');
+  const add = (into, name, synopsis, summary) => {
     const option = document.createElement('option');
     option.value = option.textContent = name;
     option.title = `${synopsis}: ${summary}`;
     summaries.set(name, { synopsis, summary });
-    select.append(option);
+    into.append(option);
+  };
+  for (const line of module.ccall('ProgramTable', 'string', [], []).split('\n')) {
+    if (!line) continue;
+    const [name, synopsis, summary] = line.split('\t');
+    add(select, name, synopsis, summary);
   }
+  const tools = document.createElement('optgroup');
+  tools.label = 'Tools';
+  for (const [name, tool] of Object.entries(TOOLS)) add(tools, name, tool.synopsis, tool.summary);
+  select.append(tools);
 }
 
 // The chosen program's summary beside the list, and its sample one click away.
+const sampleOf = (name) => SAMPLES[name] ?? (TOOLS[name] ? { name: TOOLS[name].sample } : undefined);
 function showProgram() {
   const name = $('program').value;
   const { synopsis, summary } = summaries.get(name) ?? { synopsis: name, summary: '' };
   $('program-summary').textContent = `${synopsis}: ${summary}`;
-  const sample = SAMPLES[name];
+  const sample = sampleOf(name);
   $('sample').hidden = !sample;
   if (sample) $('sample').textContent = `Add the sample ${sample.name}`;
 }
 $('program').addEventListener('change', showProgram);
 $('sample').addEventListener('click', () => {
-  const sample = SAMPLES[$('program').value];
+  const sample = sampleOf($('program').value);
   if (!sample) return;
   if (sample.make) addFile(sample.name, sample.make());
   if (sample.word || !sample.make) $('words').value = quoteWord(sample.name);
@@ -530,6 +550,7 @@ function takeBackFiles(fs, lent) {
 // One run: a fresh module with the page's files; what it wrote comes back.
 // A run going on is stopped first.
 async function runProgram(name, words) {
+  if (TOOLS[name]) return runTool(name, words);
   if (run) stopRun();
   const mine = { name, stopped: false };
   run = mine;
@@ -561,6 +582,48 @@ async function runProgram(name, words) {
     error ? null : code);
 }
 window.runProgram = runProgram;
+
+// A run of a tool: its module afresh with the page's files, its words as
+// after its name; it runs to its end at once (it waits for nothing), and
+// what it wrote comes back as a program's does.
+async function runTool(name, words) {
+  if (run) stopRun();
+  const mine = { name, stopped: false };
+  run = mine;
+  $('stop').disabled = false;
+  $('exit-state').textContent = `${name} runs`;
+  host.startRun();
+  const say = (text) => host.consoleWrite(`${text}\r\n`);
+  let module;
+  try {
+    if (!toolModules.has(name)) toolModules.set(name, await WebAssembly.compileStreaming(fetch(TOOLS[name].wasm)));
+    const compiled = toolModules.get(name);
+    module = await TOOLS[name].create()({
+      print: say,
+      printErr: say,
+      instantiateWasm(imports, done) {
+        WebAssembly.instantiate(compiled, imports).then((instance) => done(instance, compiled));
+        return {};
+      },
+    });
+  } catch (error) {
+    return finishRun(mine, `failed (${error.message || error})`, null);
+  }
+  if (mine.stopped) return null;
+  mine.module = module;
+  module.FS.mkdir(WORK_FOLDER);
+  module.FS.chdir(WORK_FOLDER);
+  mine.lent = lendFiles(module.FS);
+  focusTheProgram();
+  let code;
+  try {
+    code = module.callMain(words);
+  } catch (error) {
+    if (error?.name !== 'ExitStatus') return finishRun(mine, `failed (${error.message || error})`, null);
+    code = error.status;
+  }
+  return finishRun(mine, `exit code ${code}`, code);
+}
 
 function finishRun(mine, how, code) {
   if (run !== mine) return null;
@@ -613,7 +676,8 @@ function runFromLink() {
   } catch {
     return false;
   }
-  const name = words.shift()?.toUpperCase();
+  const given = words.shift() ?? '';
+  const name = summaries.has(given) ? given : given.toUpperCase();
   if (!summaries.has(name)) return false;
   $('program').value = name;
   showProgram();

@@ -295,3 +295,61 @@ test('a picture dropped on the page is shown at once, as natively', async () => 
     fs.rmSync(work, { recursive: true, force: true });
   }
 });
+
+// A PNG's pixels as the browser decodes it, red, green, blue and alpha.
+async function pngPixels(page, bytes) {
+  return page.evaluate(async (png) => {
+    const image = await createImageBitmap(new Blob([new Uint8Array(png)], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return { width: image.width, height: image.height, pixels: Array.from(context.getImageData(0, 0, image.width, image.height).data) };
+  }, Array.from(bytes));
+}
+
+test('bmn2png on the page writes what the native tool writes: the screen, its own area, a thumbnail, a BMP, and its refusal', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-bmn2png-'));
+  try {
+    fs.copyFileSync(path.join(site, 'SAMPLE.BMN'), path.join(work, 'SAMPLE.BMN'));
+    const cases = [
+      { words: ['SAMPLE.BMN'], output: 'SAMPLE.png' },
+      { words: ['-c', '-o', 'crop.png', 'SAMPLE.BMN'], output: 'crop.png' },
+      { words: ['-s', '160x120', 'SAMPLE.BMN', 'thumb.png'], output: 'thumb.png' },
+      { words: ['-b', 'SAMPLE.BMN'], output: 'SAMPLE.bmp', exact: true },
+      { words: ['SAMPLE.BMN'], refused: /SAMPLE\.png: already exists/ },
+    ];
+    const page = await newPage();
+    for (const { words, output, exact, refused } of cases) {
+      let native;
+      try {
+        execFileSync(bmn2png, words, { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
+        native = { code: 0 };
+      } catch (error) {
+        native = { code: error.status, said: error.stderr.toString() };
+      }
+      const seen = await page.evaluate(async (words) => {
+        const code = await window.runProgram('bmn2png', words);
+        return { code, console: window.pageHost.console.transcript, state: document.querySelector('#exit-state').textContent };
+      }, words);
+      const label = `bmn2png ${words.join(' ')}`;
+      assert.equal(seen.code, native.code, `${label}: exit code (${seen.state})`);
+      if (refused) {
+        assert.match(native.said, refused);
+        assert.ok(seen.console.includes(native.said.trim()), `${label}: the native refusal, word for word: ${seen.console}`);
+        continue;
+      }
+      const written = Buffer.from(await page.evaluate((name) => Array.from(window.pageFiles.get(name)?.bytes ?? []), output));
+      const wanted = fs.readFileSync(path.join(work, output));
+      if (exact) {
+        assert.ok(written.equals(wanted), `${label}: the native bytes`);
+      } else {
+        assert.deepEqual(await pngPixels(page, written), await pngPixels(page, wanted), `${label}: the native pixels`);
+      }
+      assert.ok(await page.$(`a[aria-label="Download ${output}"]`), `${label}: offered for download`);
+    }
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+});
