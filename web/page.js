@@ -121,11 +121,11 @@ function fitScreen() {
   }
   alignScreen();
 }
-// The screen's corner on a device pixel where the window shows it (a scroll
-// by whole CSS pixels moves it by a fraction of a device pixel at most
-// zooms), so that no screen pixel is split between two: to a device pixel
-// that is also a step of the layout (every fifth at 125 %, every third at
-// 150 %).
+// The screen's corner on a device pixel of the page, so that no screen pixel
+// is split between two: on one that is also a step of the layout (every
+// fifth at 125 %, every third at 150 %). The page's own scrolls move by
+// such steps too (scrollAligned), so the corner stays on a device pixel of
+// the window.
 function alignScreen() {
   const canvas = $('screen');
   const ratio = window.devicePixelRatio || 1;
@@ -158,15 +158,6 @@ function scrollAligned(y) {
   const end = document.documentElement.scrollHeight - window.innerHeight;
   window.scrollTo(window.scrollX, Math.max(0, Math.floor(Math.min(y, end) / step + 1e-6)) * step);
 }
-let alignPending = false;
-window.addEventListener('scroll', () => {
-  if (alignPending) return;
-  alignPending = true;
-  requestAnimationFrame(() => {
-    alignPending = false;
-    alignScreen();
-  });
-}, { passive: true });
 window.addEventListener('resize', fitScreen);
 document.addEventListener('fullscreenchange', () => {
   fitScreen();
