@@ -267,7 +267,15 @@ int WrongPixelsWhereShown(const kit::Image& image, const host::ScreenPixels& exp
 struct XtermRun {
   int wrong = -1;
   std::string exit_code;
+  std::string sanitizers_said;  // what a sanitized build reported, which the xterm's screen lost
 };
+
+// A sanitized build's reports go to files in the folder (where they are set
+// at all), not to the xterm's screen, which ends with it.
+const std::string kSanitizerLogs =
+    "[ -n \"$ASAN_OPTIONS\" ] && export ASAN_OPTIONS=\"$ASAN_OPTIONS:log_path=$PWD/sanitizer\"; "
+    "[ -n \"$UBSAN_OPTIONS\" ] && export "
+    "UBSAN_OPTIONS=\"$UBSAN_OPTIONS:log_path=$PWD/sanitizer\"; ";
 
 XtermRun RunInXterm(const TempFolder& folder, const std::string& program,
                     std::vector<std::string> args, const host::ScreenPixels& expected,
@@ -288,7 +296,8 @@ XtermRun RunInXterm(const TempFolder& folder, const std::string& program,
       "sh",
       "-c",
       before + (tmux.empty()
-                    ? "env -u DISPLAY -u WAYLAND_DISPLAY \"$0\" \"$@\"; echo $? > exit-code"
+                    ? kSanitizerLogs +
+                          "env -u DISPLAY -u WAYLAND_DISPLAY \"$0\" \"$@\"; echo $? > exit-code"
                     : "tmux -S " + tmux + " -f /dev/null new-session \"tmux -S " + tmux +
                           " set -g allow-passthrough on; env -u DISPLAY -u WAYLAND_DISPLAY $0 "
                           "$*; echo \\$? > exit-code\"")};
@@ -313,6 +322,11 @@ XtermRun RunInXterm(const TempFolder& folder, const std::string& program,
   EXPECT_TRUE(xterm.Wait(10s).has_value());
   const auto code = kit::ReadFile(folder.path() / "exit-code");
   run.exit_code.assign(code.begin(), code.end());
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    if (entry.path().filename().string().rfind("sanitizer", 0) != 0) continue;
+    const auto said = kit::ReadFile(entry.path());
+    run.sanitizers_said.append(said.begin(), said.end());
+  }
   return run;
 }
 
@@ -328,7 +342,7 @@ TEST_F(TerminalScreenXterm, GlyadeloShowsThePictureInSixelsColourForColour) {
   kit::WriteFile(folder_.path() / "PIC.BMX", kit::PictureFile());
   const XtermRun run = RunInXterm(folder_, "GLYADELO", {"PIC.BMX"}, kit::PictureScreen(), 0s, 10s);
   EXPECT_EQ(run.wrong, 0) << "the terminal's window left in /tmp/GLYADELO-xterm.ppm";
-  EXPECT_EQ(run.exit_code, "0\n");
+  EXPECT_EQ(run.exit_code, "0\n") << run.sanitizers_said;
 }
 
 // In tmux that passes strings on (allow-passthrough), the sixels go
@@ -340,7 +354,7 @@ TEST_F(TerminalScreenXterm, GlyadeloInTmuxShowsThePictureThroughIt) {
   const XtermRun run =
       RunInXterm(folder_, "GLYADELO", {"PIC.BMX"}, kit::PictureScreen(), 0s, 10s, 0s, "", socket);
   EXPECT_EQ(run.wrong, 0) << "the terminal's window left in /tmp/GLYADELO-xterm.ppm";
-  EXPECT_EQ(run.exit_code, "0\n");  // and tmux gone with its one pane
+  EXPECT_EQ(run.exit_code, "0\n") << run.sanitizers_said;  // and tmux gone with its one pane
 }
 
 // xterm left in sixel display mode (DECSDM) by a program before would put
@@ -350,7 +364,7 @@ TEST_F(TerminalScreenXterm, KolobrodSetsTheSixelModeItNeeds) {
   const XtermRun run = RunInXterm(folder_, "KOLOBROD", {}, kit::cartoon::ScreenAfterTheShow(), 34s,
                                   20s, 3s, "printf '\\033[?80h'; ");
   EXPECT_EQ(run.wrong, 0) << "the terminal's window left in /tmp/KOLOBROD-xterm.ppm";
-  EXPECT_EQ(run.exit_code, "0\n");
+  EXPECT_EQ(run.exit_code, "0\n") << run.sanitizers_said;
 }
 
 TEST_F(TerminalScreenXterm, KolobrodPlaysItsShowToTheLastScreen) {
@@ -359,7 +373,7 @@ TEST_F(TerminalScreenXterm, KolobrodPlaysItsShowToTheLastScreen) {
   const XtermRun run =
       RunInXterm(folder_, "KOLOBROD", {}, kit::cartoon::ScreenAfterTheShow(), 34s, 20s, 3s);
   EXPECT_EQ(run.wrong, 0) << "the terminal's window left in /tmp/KOLOBROD-xterm.ppm";
-  EXPECT_EQ(run.exit_code, "0\n");
+  EXPECT_EQ(run.exit_code, "0\n") << run.sanitizers_said;
 }
 
 }  // namespace
