@@ -86,6 +86,7 @@ export async function openBrowser(extraArgs = [], { windowed = false } = {}) {
     fs.mkdirSync(downloads);
     const browser = await puppeteer.launch({
       browser: 'firefox', executablePath: firefoxPath(), headless: !windowed, userDataDir,
+      protocolTimeout: 60000,  // a Firefox that stops answering fails its test within a minute
       defaultViewport: windowed ? null : undefined,
       env: { ...process.env, PULSE_SERVER: sound.address },
       extraPrefsFirefox: {
