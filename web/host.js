@@ -56,7 +56,6 @@ class PageHost {
     this.screen.forget();
     this.sound.silence();
     this.onWaitingForKey(false);
-    this.console.setIdle(true);
   }
 
   // Console.
@@ -207,7 +206,6 @@ class PageHost {
 
   exited(code) {
     this.running = false;
-    this.console.setIdle(true);
     if (this.waiter) this.waiter.finish();
     this.onExit(code);
   }

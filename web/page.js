@@ -445,25 +445,27 @@ window.addEventListener('beforeunload', (event) => {
   }
 });
 
-// A fresh instance of the programs' module, on this page's host.
-function instantiate(onAbort) {
-  return createPrograms({
-    page: host,
-    onAbort,
+// A fresh instance of a module (the programs' or a tool's) from its
+// compiled code.
+function instantiate(create, compiled, options) {
+  return create({
+    ...options,
     instantiateWasm(imports, done) {
-      WebAssembly.instantiate(wasmModule, imports).then((instance) => done(instance, wasmModule));
+      WebAssembly.instantiate(compiled, imports).then((instance) => done(instance, compiled));
       return {};
     },
-    print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
   });
 }
+// The programs' module, on this page's host.
+const programsModule = (onAbort) => instantiate(createPrograms, wasmModule, {
+  page: host, onAbort, print: (text) => console.log(text), printErr: (text) => console.warn(text),
+});
 
 // The program list is the programs' own table: a line per program, its
 // name, synopsis and summary separated by tabs.
 const summaries = new Map();
 async function listPrograms() {
-  const module = await instantiate(() => {});
+  const module = await programsModule(() => {});
   const select = $('program');
   const add = (into, name, synopsis, summary) => {
     const option = document.createElement('option');
@@ -542,27 +544,15 @@ function takeBackFiles(fs, lent) {
 // A run going on is stopped first.
 async function runProgram(name, words) {
   if (TOOLS[name]) return runTool(name, words);
-  if (run) stopRun();
-  const mine = { name, stopped: false };
-  run = mine;
-  $('stop').disabled = false;
-  $('key-hint').hidden = true;
-  $('exit-state').textContent = `${name} runs`;
+  const mine = beginRun(name);
   host.screen.onTitle(name);
-  host.startRun();
   const exited = new Promise((resolve) => {
     mine.ended = (code) => resolve({ code });
     mine.crashed = (error) => resolve({ error });
   });
-  const module = await instantiate((what) => mine.crashed(new Error(String(what))));
+  const module = await programsModule((what) => mine.crashed(new Error(String(what))));
   if (mine.stopped) return null;
-  mine.module = module;
-  const fs = module.FS;
-  fs.mkdir(WORK_FOLDER);
-  fs.chdir(WORK_FOLDER);
-  mine.lent = lendFiles(fs);
-  if (!host.displayOpen) $('console').scrollIntoView({ block: 'nearest' });
-  focusTheProgram();
+  lendTo(mine, module);
   try {
     module.callMain([name, ...words]);
   } catch (error) {
@@ -574,38 +564,42 @@ async function runProgram(name, words) {
 }
 window.runProgram = runProgram;
 
-// A run of a tool: its module afresh with the page's files, its words as
-// after its name; it runs to its end at once (it waits for nothing), and
-// what it wrote comes back as a program's does.
-async function runTool(name, words) {
+// A run begins: the one going on is stopped first.
+function beginRun(name) {
   if (run) stopRun();
   const mine = { name, stopped: false };
   run = mine;
   $('stop').disabled = false;
+  $('key-hint').hidden = true;
   $('exit-state').textContent = `${name} runs`;
   host.startRun();
-  const say = (text) => host.consoleWrite(`${text}\r\n`);
-  let module;
-  try {
-    if (!toolModules.has(name)) toolModules.set(name, await WebAssembly.compileStreaming(fetch(TOOLS[name].wasm)));
-    const compiled = toolModules.get(name);
-    module = await TOOLS[name].create()({
-      print: say,
-      printErr: say,
-      instantiateWasm(imports, done) {
-        WebAssembly.instantiate(compiled, imports).then((instance) => done(instance, compiled));
-        return {};
-      },
-    });
-  } catch (error) {
-    return finishRun(mine, `failed (${error.message || error})`, null);
-  }
-  if (mine.stopped) return null;
+  return mine;
+}
+// The run's module gets the page's files in its work folder, and the keyboard.
+function lendTo(mine, module) {
   mine.module = module;
   module.FS.mkdir(WORK_FOLDER);
   module.FS.chdir(WORK_FOLDER);
   mine.lent = lendFiles(module.FS);
+  if (!host.displayOpen) $('console').scrollIntoView({ block: 'nearest' });
   focusTheProgram();
+}
+
+// A run of a tool: its module afresh with the page's files, its words as
+// after its name; it runs to its end at once (it waits for nothing), and
+// what it wrote comes back as a program's does.
+async function runTool(name, words) {
+  const mine = beginRun(name);
+  const say = (text) => host.consoleWrite(`${text}\r\n`);
+  let module;
+  try {
+    if (!toolModules.has(name)) toolModules.set(name, await WebAssembly.compileStreaming(fetch(TOOLS[name].wasm)));
+    module = await instantiate(TOOLS[name].create(), toolModules.get(name), { print: say, printErr: say });
+  } catch (error) {
+    return finishRun(mine, `failed (${error.message || error})`, null);
+  }
+  if (mine.stopped) return null;
+  lendTo(mine, module);
   let code;
   try {
     code = module.callMain(words);

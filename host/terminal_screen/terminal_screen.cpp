@@ -52,6 +52,11 @@ bool ClearsToItsOwnBackground() {
          (name.substr(0, 6) == "screen" && std::getenv("TMUX") == nullptr);
 }
 
+// The kitty picture's deletion, through tmux where the pictures go so.
+std::string KittyDeletion(bool through_tmux) {
+  return through_tmux ? ForTmux(kDeleteKitty) : std::string(kDeleteKitty);
+}
+
 }  // namespace
 
 std::string ForTmux(std::string_view bytes) {
@@ -66,9 +71,7 @@ std::string ForTmux(std::string_view bytes) {
 
 std::string LeaveSequence(Kind kind, const Modes& modes, bool through_tmux) {
   std::string out;
-  if (kind == Kind::kKitty) {
-    out += through_tmux ? ForTmux(kDeleteKitty) : std::string(kDeleteKitty);
-  }
+  if (kind == Kind::kKitty) out += KittyDeletion(through_tmux);
   // The cursor at the top: where the terminal has no alternate screen (GNU
   // screen, as it is set up by default) the shell goes on from there.
   out += "\x1b[0m\x1b[2J\x1b[H";
@@ -107,7 +110,7 @@ bool TerminalScreen::Open(std::string_view, const Palette& palette) {
   // Inside tmux that passes strings on, the questions go to the terminal
   // tmux runs in, which draws the pictures; tmux answers the last itself,
   // and then so does that terminal.
-  passage_ = std::getenv("TMUX") != nullptr ? link_.PassedThrough() : std::nullopt;
+  passage_ = link_.PassedThrough();
   if (passage_) {
     answers_ = ReadAnswers(link_.Ask(ForTmux(kQuestions) + "\x1b[c", kAnswerMicros, 2));
   } else {
@@ -158,9 +161,7 @@ void TerminalScreen::DrawAll() {
     }
   }
   // kitty keeps a picture until it is deleted: the one shown goes first.
-  if (layout_.kind == Kind::kKitty) {
-    out += passage_ ? ForTmux(kDeleteKitty) : std::string(kDeleteKitty);
-  }
+  if (layout_.kind == Kind::kKitty) out += KittyDeletion(passage_.has_value());
   if (layout_.kind == Kind::kCells) {
     writer_->Cleared(grid_->columns(), grid_->rows());
     grid_->Update(shown(), kWholeScreen);
@@ -256,7 +257,7 @@ ScreenOutput::Request TerminalScreen::Pump(std::string&) {
     // over again and drawn whole, at the size it has now.
     const Kind was = layout_.kind;
     std::string out(kEnter);
-    if (was == Kind::kKitty) out += passage_ ? ForTmux(kDeleteKitty) : std::string(kDeleteKitty);
+    if (was == Kind::kKitty) out += KittyDeletion(passage_.has_value());
     link_.Send(out);
     if (Place()) {
       link_.SetLeaveSequence(LeaveSequence(layout_.kind, answers_.modes, passage_.has_value()));
