@@ -307,7 +307,7 @@ async function pngPixels(page, bytes) {
   }, Array.from(bytes));
 }
 
-test('bmn2png on the page writes what the native tool writes: the screen, its own area, a thumbnail, a BMP, and its refusal', async () => {
+test('bmn2png on the page writes what the native tool writes: the screen, its own area, a thumbnail, a BMP, its refusal, and a file replaced when told', async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-bmn2png-'));
   try {
     fs.copyFileSync(path.join(site, 'SAMPLE.BMN'), path.join(work, 'SAMPLE.BMN'));
@@ -317,6 +317,7 @@ test('bmn2png on the page writes what the native tool writes: the screen, its ow
       { words: ['-s', '160x120', 'SAMPLE.BMN', 'thumb.png'], output: 'thumb.png' },
       { words: ['-b', 'SAMPLE.BMN'], output: 'SAMPLE.bmp', exact: true },
       { words: ['SAMPLE.BMN'], refused: /SAMPLE\.png: already exists/ },
+      { words: ['-f', 'SAMPLE.BMN'], output: 'SAMPLE.png' },  // run again, told to replace
     ];
     const page = await newPage();
     for (const { words, output, exact, refused } of cases) {
