@@ -43,12 +43,13 @@ build() {
 # What the page needs: the Emscripten toolchain, Node.js for it and its
 # tests (Debian's, unless a Node.js with npm is there already), and the
 # browser the tests drive.
-WEB_PACKAGES=(emscripten chromium python3 unzip)
+WEB_PACKAGES=(emscripten chromium python3 unzip dpkg-dev)
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then WEB_PACKAGES+=(nodejs npm); fi
 
 # build_web: the page, into build-web/site, from the native build's data
 # files in build/ (the preset tells Debian's toolchain where its JavaScript
-# modules are).
+# modules are), with the C libraries img2bmn's checks need built first.
 build_web() {
+  bash scripts/page_libraries.sh
   build page
 }

@@ -25,7 +25,7 @@ viewer              formats/ dos/ viewer/
 convert             formats/ dos/ convert/
 patchers            formats/ dos/ patchers/
 programs            formats/ dos/ host/native/ player/ viewer/ convert/ patchers/ programs/
-tools               formats/ dos/output_file.h dos/spool.h programs/about_texts.h tools/
+tools               formats/ dos/output_file.h dos/spool.h programs/about_texts.h host/browser/browser_images.h tools/
 tools/build         formats/ player/ tools/
 web                 dos/ host/browser/ programs/
 TABLE

@@ -27,6 +27,29 @@ const SAMPLES = {
 
 // A sample picture: the sixteen colours in rings. At these widths the
 // rows need no filler, so the fixed-size converters get their lengths.
+// A sample photograph for img2bmn: a sunset's smooth sky over a dark sea,
+// as a PNG this browser writes.
+async function sunsetPicture() {
+  const canvas = new OffscreenCanvas(800, 600);
+  const context = canvas.getContext('2d');
+  const sky = context.createLinearGradient(0, 0, 0, 420);
+  sky.addColorStop(0, '#1b2a6b');
+  sky.addColorStop(0.6, '#e0606a');
+  sky.addColorStop(1, '#ffc060');
+  context.fillStyle = sky;
+  context.fillRect(0, 0, 800, 420);
+  context.fillStyle = '#ffe9a0';
+  context.beginPath();
+  context.arc(400, 420, 90, Math.PI, 0);
+  context.fill();
+  const sea = context.createLinearGradient(0, 420, 0, 600);
+  sea.addColorStop(0, '#40306a');
+  sea.addColorStop(1, '#0a1030');
+  context.fillStyle = sea;
+  context.fillRect(0, 420, 800, 180);
+  return new Uint8Array(await (await canvas.convertToBlob({ type: 'image/png' })).arrayBuffer());
+}
+
 function samplePicture(width, height) {
   return bmp16(width, height, (x, y) => Math.floor(Math.hypot(x - width / 2, y - height / 2) / 12));
 }
@@ -38,7 +61,13 @@ const TOOLS = {
   bmn2png: {
     create: () => createBmn2png, wasm: 'bmn2png.wasm', synopsis: 'bmn2png [OPTION]... PICTURE [OUTPUT]',
     summary: 'A picture as the PNG of the screen that GLYADELO shows (-c only its own area, -s WxH a thumbnail), or with -b its own pixels as a 16-colour BMP; --help tells all.',
-    sample: 'SAMPLE.BMN',
+    sample: { name: 'SAMPLE.BMN' },
+  },
+  img2bmn: {
+    create: () => createImg2bmn, wasm: 'img2bmn.wasm', synopsis: 'img2bmn [OPTION]... IMAGE',
+    summary: 'A photo or picture (PNG, JPEG, GIF, BMP or WebP, decoded by this browser) as a .BMN picture that GLYADELO shows, fitted to the screen in its 16 colours; --help tells all.',
+    sample: { name: 'SUNSET.PNG', make: sunsetPicture, word: true },
+    decodes: true,
   },
 };
 const toolModules = new Map();  // name -> compiled WebAssembly.Module
@@ -486,7 +515,7 @@ async function listPrograms() {
 }
 
 // The chosen program's summary beside the list, and its sample one click away.
-const sampleOf = (name) => SAMPLES[name] ?? (TOOLS[name] ? { name: TOOLS[name].sample } : undefined);
+const sampleOf = (name) => SAMPLES[name] ?? TOOLS[name]?.sample;
 function showProgram() {
   const name = $('program').value;
   const { synopsis, summary } = summaries.get(name) ?? { synopsis: name, summary: '' };
@@ -496,10 +525,10 @@ function showProgram() {
   if (sample) $('sample').textContent = `Add the sample ${sample.name}`;
 }
 $('program').addEventListener('change', showProgram);
-$('sample').addEventListener('click', () => {
+$('sample').addEventListener('click', async () => {
   const sample = sampleOf($('program').value);
   if (!sample) return;
-  if (sample.make) addFile(sample.name, sample.make());
+  if (sample.make) addFile(sample.name, await sample.make());
   if (sample.word || !sample.make) $('words').value = quoteWord(sample.name);
   listFiles();
   $('run').focus();
@@ -594,7 +623,9 @@ async function runTool(name, words) {
   let module;
   try {
     if (!toolModules.has(name)) toolModules.set(name, await WebAssembly.compileStreaming(fetch(TOOLS[name].wasm)));
-    module = await instantiate(TOOLS[name].create(), toolModules.get(name), { print: say, printErr: say });
+    const options = { print: say, printErr: say };
+    if (TOOLS[name].decodes) options.decodePicture = decodePicture;
+    module = await instantiate(TOOLS[name].create(), toolModules.get(name), options);
   } catch (error) {
     return finishRun(mine, `failed (${error.message || error})`, null);
   }
@@ -603,6 +634,9 @@ async function runTool(name, words) {
   let code;
   try {
     code = module.callMain(words);
+    // A tool that waits for the browser's decoder ends when the wait does.
+    if (module.suspendedMain) code = await module.suspendedMain();
+    if (mine.stopped) return null;
   } catch (error) {
     if (error?.name !== 'ExitStatus') return finishRun(mine, `failed (${error.message || error})`, null);
     code = error.status;

@@ -354,3 +354,111 @@ test('bmn2png on the page writes what the native tool writes: the screen, its ow
     fs.rmSync(work, { recursive: true, force: true });
   }
 });
+
+// The pixels of a picture file as colour numbers (in the BMP's palette
+// order), by the native bmn2png's 16-colour BMP of it (4 bits a pixel, rows
+// padded to 4 bytes, the bottom row first), rows from the top.
+function colourNumbersOf(picture, work) {
+  const file = path.join(work, 'picture.BMN');
+  fs.writeFileSync(file, picture);
+  const bmp = execFileSync(bmn2png, ['-b', file, '-']);
+  const width = bmp.readInt32LE(18), height = bmp.readInt32LE(22), at = bmp.readUInt32LE(10);
+  const stride = Math.ceil(width / 8) * 4;
+  const colours = [];
+  for (let y = height - 1; y >= 0; --y) {
+    for (let x = 0; x < width; ++x) colours.push((bmp[at + y * stride + (x >> 1)] >> (x & 1 ? 0 : 4)) & 15);
+  }
+  return { width, height, colours };
+}
+
+test('img2bmn on the page writes what the native tool writes from a PNG, a JPEG, a GIF, a BMP and a WebP, refuses a cut JPEG as it does, and GLYADELO shows what it wrote', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-img2bmn-'));
+  const convert = (...words) => execFileSync('convert', words, { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
+  try {
+    // A photograph-like sky (dithered as it wants) with a sun, fitted from
+    // 800 x 600, and the same as a lossy WebP; a half-transparent picture;
+    // flat artwork as a GIF of two frames, the first shown for no time; a
+    // BMP at its own size; a noisy photograph as a JPEG, and one so large
+    // that it is decoded at half its size: the native JPEG decoder halves it
+    // in its own way, the browser by averaging, so its colours (without
+    // dots, which would carry each difference on) are held within 1 % of the
+    // native ones. PNGs of 8 bits a channel: browsers bring 16 down to 8 each
+    // in their own way.
+    convert('-size', '800x600', 'gradient:#1b2a6b-#ffc060', '-fill', '#ffe9a0', '-draw', 'circle 400,300 400,380', '-depth', '8', 'sky.png');
+    convert('-size', '120x90', 'gradient:#00ff00-#ff00ff', '-alpha', 'set', '-channel', 'A', '-evaluate', 'set', '50%', '+channel', '-depth', '8', 'half.png');
+    convert('-delay', '0', '-size', '64x48', 'xc:red', '-delay', '50', '-size', '64x48', 'xc:red', '-fill', 'blue',
+            '-draw', 'rectangle 10,10 30,30', 'frames.gif');
+    convert('-size', '70x50', 'gradient:#ffffff-#000080', 'BMP3:grey.bmp');
+    convert('sky.png', '-seed', '7', '-attenuate', '0.6', '+noise', 'Gaussian', '-quality', '92', 'sky.jpg');
+    convert('sky.png', '-resize', '2800x2100', '-seed', '8', '-attenuate', '0.6', '+noise', 'Gaussian', '-quality', '90', 'big.jpg');
+    execFileSync('cwebp', ['-quiet', '-q', '80', 'sky.png', '-o', 'sky.webp'], { cwd: work });
+    const jpeg = fs.readFileSync(path.join(work, 'sky.jpg'));
+    // Cut in its scan, its end marker put back: only the picture data tells.
+    fs.writeFileSync(path.join(work, 'cut.jpg'), Buffer.concat([jpeg.subarray(0, jpeg.length >> 1), Buffer.from([0xff, 0xd9])]));
+    const cases = [
+      { words: ['sky.png'], output: 'sky.BMN' },
+      { words: ['-o', 'HALF.BMN', 'half.png'], output: 'HALF.BMN' },
+      { words: ['frames.gif'], output: 'frames.BMN' },
+      { words: ['-k', 'grey.bmp'], output: 'grey.BMN' },
+      { words: ['-o', 'SKYJ.BMN', 'sky.jpg'], output: 'SKYJ.BMN', tolerance: 0.01 },
+      { words: ['--no-dither', 'big.jpg'], output: 'big.BMN', tolerance: 0.01 },
+      { words: ['-o', 'SKYW.BMN', 'sky.webp'], output: 'SKYW.BMN' },
+      { words: ['cut.jpg'], refused: /cut\.jpg: truncated: the JPEG's picture data ends before its last block/ },
+      { words: ['sky.png'], refused: /sky\.BMN: already exists/ },
+    ];
+    const page = await newPage();
+    const inputs = ['sky.png', 'half.png', 'frames.gif', 'grey.bmp', 'sky.jpg', 'big.jpg', 'sky.webp', 'cut.jpg'];
+    await (await page.$('#picker')).uploadFile(...inputs.map((name) => path.join(work, name)));
+    await page.waitForFunction((names) => names.every((name) => window.pageFiles.has(name)), { timeout: 60000 }, inputs);
+    for (const { words, output, tolerance, refused } of cases) {
+      const label = `img2bmn ${words.join(' ')}`;
+      let native;
+      try {
+        execFileSync(path.join(nativeBuild, 'bin/img2bmn'), words, { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
+        native = { code: 0 };
+      } catch (error) {
+        native = { code: error.status, said: error.stderr.toString() };
+      }
+      const seen = await page.evaluate(async (words) => {
+        const code = await window.runProgram('img2bmn', words);
+        return { code, console: window.pageHost.console.transcript, state: document.querySelector('#exit-state').textContent };
+      }, words);
+      assert.equal(seen.code, native.code, `${label}: exit code (${seen.state}; ${seen.console.slice(-300)})`);
+      if (refused) {
+        assert.match(native.said, refused);
+        assert.ok(seen.console.includes(native.said.trim()), `${label}: the native refusal, word for word: ${seen.console.slice(-300)}`);
+        continue;
+      }
+      const written = Buffer.from(await page.evaluate((name) => Array.from(window.pageFiles.get(name)?.bytes ?? []), output));
+      const wanted = fs.readFileSync(path.join(work, output));
+      assert.ok(written.length > 0, `${label}: ${output} written on the page`);
+      if (!tolerance) {
+        assert.ok(written.equals(wanted), `${label}: the native bytes`);
+      } else {
+        const ours = colourNumbersOf(written, work), theirs = colourNumbersOf(wanted, work);
+        assert.deepEqual([ours.width, ours.height], [theirs.width, theirs.height], `${label}: the native size`);
+        const differing = ours.colours.filter((colour, i) => colour !== theirs.colours[i]).length;
+        assert.ok(differing <= tolerance * ours.colours.length,
+          `${label}: ${differing} of ${ours.colours.length} pixels differ from the native colours`);
+      }
+      assert.ok(await page.$(`a[aria-label="Download ${output}"]`), `${label}: offered for download`);
+    }
+    // The picture brought in is GLYADELO's to show, as natively.
+    const viewed = fs.mkdtempSync(path.join(work, 'viewed-'));
+    const expected = runNative(viewed, {
+      program: 'GLYADELO', words: ['sky.BMN'], files: { 'sky.BMN': fs.readFileSync(path.join(work, 'sky.BMN')) },
+      keys: [[1000, 'Enter']],
+    });
+    await page.evaluate(() => { window.runProgram('GLYADELO', ['sky.BMN']); });
+    await page.waitForFunction(() => window.pageHost.running && window.pageHost.screen.painted.length > 0, { timeout: 30000 });
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await sendKey(page, 'Enter');
+    await page.waitForFunction(() => /GLYADELO ended/.test(document.querySelector('#exit-state').textContent));
+    const shown = await page.evaluate(() => Array.from(window.pageHost.screen.colourNumbers()));
+    assert.ok(expected.screen && Buffer.from(shown).equals(expected.screen), 'GLYADELO shows the picture as natively');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+});
