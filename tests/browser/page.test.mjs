@@ -312,8 +312,8 @@ test('bmn2png on the page writes what the native tool writes: the screen, its ow
   try {
     fs.copyFileSync(path.join(site, 'SAMPLE.BMN'), path.join(work, 'SAMPLE.BMN'));
     const cases = [
-      { words: ['SAMPLE.BMN'], output: 'SAMPLE.png' },
-      { words: ['-c', '-o', 'crop.png', 'SAMPLE.BMN'], output: 'crop.png' },
+      { words: ['SAMPLE.BMN'], output: 'SAMPLE.png', exact: true },
+      { words: ['-c', '-o', 'crop.png', 'SAMPLE.BMN'], output: 'crop.png', exact: true },
       { words: ['-s', '160x120', 'SAMPLE.BMN', 'thumb.png'], output: 'thumb.png' },
       { words: ['-b', 'SAMPLE.BMN'], output: 'SAMPLE.bmp', exact: true },
       { words: ['SAMPLE.BMN'], refused: /SAMPLE\.png: already exists/ },

@@ -1,7 +1,8 @@
-// The PNG files of the exporter where no zlib is built in (the page): the
-// same pixels, header and palette as png_out.cpp writes, the image data in
-// stored (uncompressed) deflate blocks, so the files are larger.
-#include <array>
+// The PNG files of the exporter where libpng is not built in (the page):
+// the same pixels, header and palette as png_out.cpp writes, the chunks
+// written here and the image data deflated by zlib.
+#include <zlib.h>
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -14,20 +15,6 @@ namespace tools {
 
 namespace {
 
-std::uint32_t Crc(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0xFFFFFFFF) {
-  static const std::array<std::uint32_t, 256> kTable = [] {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320 ^ (c >> 1) : c >> 1;
-      table[n] = c;
-    }
-    return table;
-  }();
-  for (const std::uint8_t byte : bytes) crc = kTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-  return crc;
-}
-
 void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(value >> shift));
 }
@@ -39,7 +26,7 @@ void Chunk(std::vector<std::uint8_t>& out, std::string_view type,
   out.insert(out.end(), type.begin(), type.end());
   out.insert(out.end(), data.begin(), data.end());
   const std::span<const std::uint8_t> covered(out.data() + typed, out.size() - typed);
-  PutBig32(out, Crc(covered) ^ 0xFFFFFFFF);
+  PutBig32(out, static_cast<std::uint32_t>(crc32(0, covered.data(), uInt(covered.size()))));
 }
 
 // `raw`: each row's filter byte (none) and its bytes.
@@ -55,24 +42,14 @@ std::vector<std::uint8_t> WritePng(int width, int height, int bit_depth, int col
   header.insert(header.end(), {std::uint8_t(bit_depth), std::uint8_t(colour_type), 0, 0, 0});
   Chunk(out, "IHDR", header);
   if (!palette.empty()) Chunk(out, "PLTE", palette);
-  // zlib: its header, stored blocks of at most 65535 bytes, Adler-32.
-  std::vector<std::uint8_t> data = {0x78, 0x01};
-  std::uint32_t a = 1, b = 0;
-  for (std::size_t at = 0; at < raw.size() || at == 0;) {
-    const std::size_t count = std::min<std::size_t>(65535, raw.size() - at);
-    const bool last = at + count == raw.size();
-    data.push_back(last ? 1 : 0);
-    data.insert(data.end(), {std::uint8_t(count), std::uint8_t(count >> 8), std::uint8_t(~count),
-                             std::uint8_t(~count >> 8)});
-    for (std::size_t i = at; i < at + count; ++i) {
-      a = (a + raw[i]) % 65521;
-      b = (b + a) % 65521;
-      data.push_back(raw[i]);
-    }
-    at += count;
-    if (last) break;
+  // At zlib's default level, as libpng deflates.
+  std::vector<std::uint8_t> data(compressBound(uLong(raw.size())));
+  uLongf length = uLongf(data.size());
+  if (compress2(data.data(), &length, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION) !=
+      Z_OK) {
+    return {};
   }
-  PutBig32(data, (b << 16) | a);
+  data.resize(length);
   Chunk(out, "IDAT", data);
   Chunk(out, "IEND", {});
   return out;
