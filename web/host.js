@@ -171,7 +171,11 @@ class PageHost {
         const left = deadlineMs - performance.now();
         if (left <= 0) finish();
         else if (channel && left < 5) channel.port2.postMessage(0);
-        else waiter.timer = setTimeout(step, channel ? left - 4 : left);
+        // Firefox lets a timer fire late by a share of its delay, to group
+        // timers (a 3 s wait woke a third of a second late): a long wait is
+        // taken in halves, so that the last timers are short and late by
+        // little, and its last few ms on the message loop.
+        else waiter.timer = setTimeout(step, channel ? (left > 40 ? left / 2 : left - 4) : left);
       };
       if (channel) channel.port1.onmessage = step;
       step();

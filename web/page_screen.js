@@ -71,9 +71,12 @@ class PageScreen {
       }, Math.max(1, wait - 1));
       return;
     }
-    // Frames are asked for only from shortly before a screen is due.
+    // Frames are asked for only from shortly before a screen is due; a
+    // long wait is taken in halves, as the host's waits are (a timer may
+    // fire late by a share of its delay).
     if (wait > 3 * this.frameMs) {
-      this.timer = setTimeout(() => this.schedule(), wait - 2 * this.frameMs);
+      const early = wait - 2 * this.frameMs;
+      this.timer = setTimeout(() => this.schedule(), early > 40 ? early / 2 : early);
       return;
     }
     if (!this.frameRequested) {
