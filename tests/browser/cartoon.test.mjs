@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { inFirefox, openBrowser, serveSite } from './page_driver.mjs';
+import { bytesFrom, inFirefox, openBrowser, serveSite } from './page_driver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -72,7 +72,6 @@ test('the whole show under virtual time: the native tones and last screen',
     state: window.pageHost.sound.context.state,
     console: window.pageHost.console.transcript,
     tones: window.pageHost.tones,
-    screen: Array.from(window.pageHost.screen.colourNumbers()),
     hint: document.querySelector('#key-hint').hidden ? '' : document.querySelector('#key-hint').textContent,
   }));
   console.log(`# 39 s of the show in ${wallSeconds.toFixed(2)} s of wall time`);
@@ -90,7 +89,8 @@ test('the whole show under virtual time: the native tones and last screen',
     assert.ok(Math.abs(tone.ms - native.tones[i][0] - first) <= 1,
       `tone ${i} at ${tone.ms.toFixed(1)} ms, natively ${native.tones[i][0]} ms; all: ${seen.tones.map((t) => t.ms.toFixed(1))}`);
   });
-  assert.ok(Buffer.from(seen.screen).equals(native.screen), 'the last screen is the native one, pixel for pixel');
+  const screen = await bytesFrom(page, () => window.pageHost.screen.colourNumbers());
+  assert.ok(screen.equals(native.screen), 'the last screen is the native one, pixel for pixel');
   // No gesture came: the page says so and plays nothing.
   assert.equal(seen.state, 'suspended');
   assert.match(seen.sound, /Click or press a key to turn the sound on/);
@@ -159,11 +159,12 @@ function listen() {
   }, 3);
 }
 
-// In Firefox the pictures come 4 to 33 ms after their sound and the show
-// runs up to 16 ms long: the page's frame and sound estimates are Chromium's
-// so far.
+// Not in Firefox: it renders sound in steps of about 20 ms, so the
+// analyser read here cannot place a tone within the bounds below (the
+// heard show measures 10 to 18 ms long); there its pictures come 1 to 32 ms
+// after their sound by this measure.
 test('one real-time show: its length, its tones heard, and the pictures with them',
-  { timeout: 90000, skip: inFirefox && 'pictures behind their sound in Firefox, not yet mended' }, async () => {
+  { timeout: 90000, skip: inFirefox && 'Firefox renders its sound in 20 ms steps, coarser than these bounds' }, async () => {
   const page = await browser.newPage();
   await page.goto(server.url);
   await page.waitForFunction(() => window.pageReady === true);

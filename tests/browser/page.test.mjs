@@ -11,7 +11,7 @@ import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
-import { allowDownloads, openBrowser, openPage, serveSite, sendKey } from './page_driver.mjs';
+import { allowDownloads, bytesFrom, openBrowser, openPage, serveSite, sendKey, toPage } from './page_driver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -161,19 +161,21 @@ async function runInPage(page, work, testCase) {
   }
   await page.waitForFunction(() => !window.pageHost.running && /ended/.test(document.querySelector('#exit-state').textContent),
     { timeout: 60000 });
-  return page.evaluate(() => {
+  const seen = await page.evaluate(() => {
     const host = window.pageHost;
-    const written = {};
-    for (const [name, file] of window.pageFiles) if (file.written) written[name] = Array.from(file.bytes);
     return {
       exitState: document.querySelector('#exit-state').textContent,
       console: host.console.transcript,
       tones: host.tones,
-      screen: host.screen.canvas.hidden ? null : Array.from(host.screen.colourNumbers()),
-      written,
+      shown: !host.screen.canvas.hidden,
+      written: [...window.pageFiles].filter(([, file]) => file.written).map(([name]) => name),
       downloads: [...document.querySelectorAll('a.download')].map((link) => link.download),
     };
   });
+  const written = {};
+  for (const name of seen.written) written[name] = await bytesFrom(page, (name) => window.pageFiles.get(name).bytes, name);
+  const screen = seen.shown ? await bytesFrom(page, () => window.pageHost.screen.colourNumbers()) : null;
+  return { ...seen, written, screen };
 }
 
 let browser;
@@ -223,8 +225,9 @@ for (const testCase of CASES) {
       if (testCase.picture) {
         // bmn2png's picture of the same file, decoded by the browser itself.
         const png = execFileSync(bmn2png, [path.join(site, testCase.picture), '-']);
-        const same = await page.evaluate(async (bytes) => {
-          const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+        const same = await page.evaluate(async (text) => {
+          const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+          const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
           const canvas = new OffscreenCanvas(640, 480);
           const context = canvas.getContext('2d');
           context.drawImage(image, 0, 0);
@@ -233,7 +236,7 @@ for (const testCase of CASES) {
           let differing = 0;
           for (let i = 0; i < want.length; ++i) if (want[i] !== shown[i]) ++differing;
           return differing;
-        }, Array.from(png));
+        }, toPage(png));
         assert.equal(same, 0, 'bytes differing from bmn2png\'s picture');
       }
       if (testCase.stillUsable) {
@@ -276,19 +279,19 @@ test('a picture dropped on the page is shown at once, as natively', async () => 
     });
     const page = await newPage();
     // What the browser hands a page when a file is dropped on it.
-    await page.evaluate((bytes) => {
+    await page.evaluate((text) => {
       const transfer = new DataTransfer();
-      transfer.items.add(new File([new Uint8Array(bytes)], 'DROP.BMN'));
+      transfer.items.add(new File([Uint8Array.from(atob(text), (c) => c.charCodeAt(0))], 'DROP.BMN'));
       for (const type of ['dragover', 'drop']) {
         window.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
       }
-    }, Array.from(sample));
+    }, toPage(sample));
     await page.waitForFunction(() => window.pageHost.running && window.pageHost.screen.painted.length > 0);
     await new Promise((resolve) => setTimeout(resolve, 500));
     await sendKey(page, 'Enter');
     await page.waitForFunction(() => /ended/.test(document.querySelector('#exit-state').textContent));
     assert.equal(await page.$eval('#exit-state', (node) => node.textContent), `GLYADELO ended: exit code ${expected.exit}`);
-    const screen = await page.evaluate(() => Array.from(window.pageHost.screen.colourNumbers()));
+    const screen = await bytesFrom(page, () => window.pageHost.screen.colourNumbers());
     assert.ok(Buffer.from(screen).equals(expected.screen), 'the dropped picture as the viewer shows it natively');
     await page.close();
   } finally {
@@ -298,13 +301,20 @@ test('a picture dropped on the page is shown at once, as natively', async () => 
 
 // A PNG's pixels as the browser decodes it, red, green, blue and alpha.
 async function pngPixels(page, bytes) {
-  return page.evaluate(async (png) => {
-    const image = await createImageBitmap(new Blob([new Uint8Array(png)], { type: 'image/png' }));
+  return bytesFrom(page, async (text) => {
+    const png = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([png], { type: 'image/png' }));
     const canvas = new OffscreenCanvas(image.width, image.height);
     const context = canvas.getContext('2d');
     context.drawImage(image, 0, 0);
-    return { width: image.width, height: image.height, pixels: Array.from(context.getImageData(0, 0, image.width, image.height).data) };
-  }, Array.from(bytes));
+    // Its size first, then its pixels.
+    const size = new Uint8Array(new Uint32Array([image.width, image.height]).buffer);
+    const pixels = context.getImageData(0, 0, image.width, image.height).data;
+    const out = new Uint8Array(8 + pixels.length);
+    out.set(size);
+    out.set(pixels, 8);
+    return out;
+  }, toPage(bytes));
 }
 
 test('bmn2png on the page writes what the native tool writes: the screen, its own area, a thumbnail, a BMP, its refusal, and a file replaced when told', async () => {
@@ -339,12 +349,12 @@ test('bmn2png on the page writes what the native tool writes: the screen, its ow
         assert.ok(seen.console.includes(native.said.trim()), `${label}: the native refusal, word for word: ${seen.console}`);
         continue;
       }
-      const written = Buffer.from(await page.evaluate((name) => Array.from(window.pageFiles.get(name)?.bytes ?? []), output));
+      const written = await bytesFrom(page, (name) => window.pageFiles.get(name)?.bytes ?? [], output);
       const wanted = fs.readFileSync(path.join(work, output));
       if (exact) {
         assert.ok(written.equals(wanted), `${label}: the native bytes`);
       } else {
-        assert.deepEqual(await pngPixels(page, written), await pngPixels(page, wanted), `${label}: the native pixels`);
+        assert.ok((await pngPixels(page, written)).equals(await pngPixels(page, wanted)), `${label}: the native pixels`);
       }
       assert.ok(await page.$(`a[aria-label="Download ${output}"]`), `${label}: offered for download`);
     }
@@ -429,7 +439,7 @@ test('img2bmn on the page writes what the native tool writes from a PNG, a JPEG,
         assert.ok(seen.console.includes(native.said.trim()), `${label}: the native refusal, word for word: ${seen.console.slice(-300)}`);
         continue;
       }
-      const written = Buffer.from(await page.evaluate((name) => Array.from(window.pageFiles.get(name)?.bytes ?? []), output));
+      const written = await bytesFrom(page, (name) => window.pageFiles.get(name)?.bytes ?? [], output);
       const wanted = fs.readFileSync(path.join(work, output));
       assert.ok(written.length > 0, `${label}: ${output} written on the page`);
       if (!tolerance) {
@@ -454,7 +464,7 @@ test('img2bmn on the page writes what the native tool writes from a PNG, a JPEG,
     await new Promise((resolve) => setTimeout(resolve, 500));
     await sendKey(page, 'Enter');
     await page.waitForFunction(() => /GLYADELO ended/.test(document.querySelector('#exit-state').textContent));
-    const shown = await page.evaluate(() => Array.from(window.pageHost.screen.colourNumbers()));
+    const shown = await bytesFrom(page, () => window.pageHost.screen.colourNumbers());
     assert.ok(expected.screen && Buffer.from(shown).equals(expected.screen), 'GLYADELO shows the picture as natively');
     assert.deepEqual(page.problems, []);
     await page.close();

@@ -151,16 +151,42 @@ export async function allowDownloads(page, folder) {
   return folder;
 }
 
+// Bytes across the driver, as base64: WebDriver BiDi carries an array as an
+// object for each of its numbers, which for a screen's 307,200 keeps
+// Firefox's processes busy (collecting them stalled the next page's timers
+// by a third of a second). `bytesFrom` gives what `pageFunction` returns
+// in the page (bytes or numbers under 256; null stays null) as a Buffer;
+// `toPage` gives bytes as the text a page function turns back with
+// `Uint8Array.from(atob(text), (c) => c.charCodeAt(0))`.
+export async function bytesFrom(page, pageFunction, ...args) {
+  const handle = await page.evaluateHandle(pageFunction, ...args);
+  try {
+    const encoded = await page.evaluate((bytes) => {
+      if (bytes == null) return null;
+      const view = bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes);
+      let text = '';
+      for (let i = 0; i < view.length; i += 0x8000) text += String.fromCharCode.apply(null, view.subarray(i, i + 0x8000));
+      return btoa(text);
+    }, handle);
+    return encoded === null ? null : Buffer.from(encoded, 'base64');
+  } finally {
+    await handle.dispose();
+  }
+}
+export const toPage = (bytes) => Buffer.from(bytes).toString('base64');
+
 // Files dropped on the page at (300, 300), as the browser hands them over:
 // in Chromium as a real drag (a folder too); in Firefox, which lets no
 // driver drag files, as the drop event the page gets, its files made from
 // the same bytes (no folders).
 export async function dropFiles(page, paths) {
   if (inFirefox) {
-    const files = paths.map((file) => [path.basename(file), Array.from(fs.readFileSync(file)), fs.statSync(file).mtimeMs]);
+    const files = paths.map((file) => [path.basename(file), toPage(fs.readFileSync(file)), fs.statSync(file).mtimeMs]);
     await page.evaluate((files) => {
       const data = new DataTransfer();
-      for (const [name, bytes, modified] of files) data.items.add(new File([new Uint8Array(bytes)], name, { lastModified: modified }));
+      for (const [name, text, modified] of files) {
+        data.items.add(new File([Uint8Array.from(atob(text), (c) => c.charCodeAt(0))], name, { lastModified: modified }));
+      }
       for (const type of ['dragenter', 'dragover', 'drop']) {
         document.elementFromPoint(300, 300).dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true, clientX: 300, clientY: 300 }));
       }

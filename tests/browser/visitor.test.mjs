@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { allowDownloads, dropFiles, inFirefox, openBrowser, openPage as openPageAt, serveSite, sendKey } from './page_driver.mjs';
+import { allowDownloads, bytesFrom, dropFiles, inFirefox, openBrowser, openPage as openPageAt, serveSite, sendKey, toPage } from './page_driver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.env.WEB_SITE ?? path.join(here, '../../build-web/site');
@@ -181,8 +181,9 @@ test('the screen in view with its key hint: 1366 x 657, a 390 px phone, a 1366 x
       await page.browserContext().close();
       continue;
     }
-    const differing = await page.evaluate(async (png, scale, [left, top], edge) => {
-      const image = await createImageBitmap(new Blob([new Uint8Array(png)], { type: 'image/png' }));
+    const differing = await page.evaluate(async (text, scale, [left, top], edge) => {
+      const png = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+      const image = await createImageBitmap(new Blob([png], { type: 'image/png' }));
       const canvas = new OffscreenCanvas(image.width, image.height);
       const context = canvas.getContext('2d');
       context.drawImage(image, 0, 0);
@@ -196,7 +197,7 @@ test('the screen in view with its key hint: 1366 x 657, a 390 px phone, a 1366 x
         }
       }
       return { off, covered: image.width >= left + 640 * scale && image.height >= top + 480 * scale };
-    }, Array.from(shot), scale, corner, edge);
+    }, toPage(shot), scale, corner, edge);
     assert.deepEqual(differing, { off: 0, covered: true }, `${label}: pixels off`);
     await page.browserContext().close();
   }
@@ -276,8 +277,8 @@ test('files: a folder dropped is refused, the rest kept; files lent without a co
     for (let i = 0; i < 100 && !fs.existsSync(archive); ++i) await new Promise((r) => setTimeout(r, 50));
     const entries = unzip(fs.readFileSync(archive));
     assert.ok(!('NOTE.TXT' in entries), 'a deleted file is gone');
-    const bmx = await page.evaluate(() => Array.from(window.pageFiles.get('SLON.BMX').bytes));
-    assert.ok(Buffer.from(bmx).equals(entries['SLON.BMX']), 'SLON.BMX in the archive as written');
+    const bmx = await bytesFrom(page, () => window.pageFiles.get('SLON.BMX').bytes);
+    assert.ok(bmx.equals(entries['SLON.BMX']), 'SLON.BMX in the archive as written');
     assert.ok(fs.readFileSync(path.join(site, 'SAMPLE.BMN')).equals(entries['SAMPLE.BMN']));
 
     await page.goto(`${server.url}#GLYADELO%20SAMPLE.BMN`);  // downloaded: no warning now
