@@ -162,6 +162,66 @@ bool WebpDataIsWhole(const ImageSource& file, const ImageFacts& facts, std::stri
   return false;
 }
 
+bool PlanDecoding(const ImageSource& file, const Box* fit, DecodePlan& plan, std::string& why) {
+  ImageFacts& facts = plan.facts;
+  if (!CheckImage(file, facts, why)) return false;
+  const char* name = FormatName(facts.format);
+  if (facts.width == 0 || facts.height == 0) {
+    why = std::string("a ") + name + " of no pixels";
+    return false;
+  }
+  const bool scales = facts.format == ImageFormat::kJpeg || facts.format == ImageFormat::kWebp;
+  plan.scale = scales ? DecoderScale(facts, fit) : 1;
+  plan.across = (std::uint64_t{facts.width} + plan.scale - 1) / plan.scale;
+  plan.down = (std::uint64_t{facts.height} + plan.scale - 1) / plan.scale;
+  // Within the budget (at most 2^28 pixels), each side fits an int.
+  if (!WithinDecodeBudget(facts.width, facts.height, plan.across * plan.down, file.size(), why)) {
+    return false;
+  }
+  if (fit == nullptr && (facts.width > kMaxSide || facts.height > kMaxSide)) {
+    why = "too large: " + std::to_string(facts.width) + " x " + std::to_string(facts.height) +
+          " pixels, and a row-RLE picture has at most " + std::to_string(kMaxSide) +
+          " on a side (let it be fitted)";
+    return false;
+  }
+  if ((facts.format == ImageFormat::kJpeg && !JpegDataIsWhole(file, why)) ||
+      (facts.webp_lossy_length != 0 && !WebpDataIsWhole(file, facts, why))) {
+    if (file.failed()) why = file.failure();
+    return false;
+  }
+  return true;
+}
+
+std::vector<GivenPiece> GivenToDecoder(const ImageFacts& facts, std::uint64_t size) {
+  if (facts.format == ImageFormat::kGif) {
+    const std::uint32_t width = facts.gif_decoder_width, height = facts.gif_decoder_height;
+    std::vector<GivenPiece> given(4);
+    given[0] = {0, 6, {}};
+    given[1].own = {std::uint8_t(width), std::uint8_t(width >> 8), std::uint8_t(height),
+                    std::uint8_t(height >> 8)};
+    given[2] = {10, facts.gif_first_frame_end - 10, {}};
+    given[3].own = {0x3B};
+    return given;
+  }
+  if (facts.format == ImageFormat::kWebp && facts.webp_first_frame_end != 0) {
+    const std::uint32_t riff = static_cast<std::uint32_t>(facts.webp_first_frame_end - 8);
+    std::vector<GivenPiece> given(2);
+    given[0].own = {'R',
+                    'I',
+                    'F',
+                    'F',
+                    std::uint8_t(riff),
+                    std::uint8_t(riff >> 8),
+                    std::uint8_t(riff >> 16),
+                    std::uint8_t(riff >> 24)};
+    given[1] = {8, facts.webp_first_frame_end - 8, {}};
+    return given;
+  }
+  std::vector<GivenPiece> given(1);
+  given[0] = {0, size, {}};
+  return given;
+}
+
 // Where none of a GIF's first frame's images draws (each clipped to the
 // screen), the logical screen's background: painted into that frame's
 // RGBA rows, `width` x `height`, `stride` bytes apart.

@@ -7,12 +7,37 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/box.h"
 #include "tools/image_check.h"
 #include "tools/image_source.h"
 
 namespace tools {
+
+// What a decoder is to do with a file, told before it is given any of it.
+struct DecodePlan {
+  ImageFacts facts;
+  int scale = 1;                       // see DecoderScale
+  std::uint64_t across = 0, down = 0;  // the pixels decoded at that scale
+};
+
+// The file checked whole (its container, and a JPEG's or lossy WebP's
+// picture data), of some pixels, within the decoding budget, and within a
+// row-RLE picture's sides where it is not fitted; false with `why` in words.
+bool PlanDecoding(const ImageSource& file, const Box* fit, DecodePlan& plan, std::string& why);
+
+// A piece of what a decoder is given: `count` of the file's bytes from
+// `at`, or bytes of its own.
+struct GivenPiece {
+  std::uint64_t at = 0, count = 0;
+  std::vector<std::uint8_t> own;
+};
+// What a decoder is given of a file of `size` bytes: a GIF's first frame
+// alone, on a screen that holds all its images, closed by a trailer; an
+// animated WebP up to its first frame, its RIFF size mended to end there
+// (the frames after them are never decoded); any other file whole.
+std::vector<GivenPiece> GivenToDecoder(const ImageFacts& facts, std::uint64_t size);
 
 // The scale a decoder is asked to decode at (1, 2, 4 or 8: a JPEG decoder's
 // own, libwebp's rescaling as it decodes) that still leaves at least twice

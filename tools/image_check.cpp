@@ -710,6 +710,22 @@ const char* FormatName(ImageFormat format) {
   return "image";
 }
 
+const char* FormatSubtype(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::kPng:
+      return "png";
+    case ImageFormat::kJpeg:
+      return "jpeg";
+    case ImageFormat::kGif:
+      return "gif";
+    case ImageFormat::kBmp:
+      return "bmp";
+    case ImageFormat::kWebp:
+      return "webp";
+  }
+  return "";
+}
+
 bool RecogniseImage(std::span<const std::uint8_t> data, ImageFormat& format, std::string& why) {
   const ImageSource source(data);
   const Bytes file(source);

@@ -75,6 +75,8 @@ struct ImageFacts {
 
 // The format's name as a user knows it ("JPEG").
 const char* FormatName(ImageFormat format);
+// Its name as MIME types and GdkPixbuf's loaders know it ("jpeg").
+const char* FormatSubtype(ImageFormat format);
 
 // The longest signature RecogniseImage looks at, from the file's start.
 inline constexpr std::size_t kSignatureBytes = 16;

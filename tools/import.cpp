@@ -27,22 +27,6 @@ struct Unref {
 template <typename T>
 using Owned = std::unique_ptr<T, Unref<T>>;
 
-const char* LoaderType(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::kPng:
-      return "png";
-    case ImageFormat::kJpeg:
-      return "jpeg";
-    case ImageFormat::kGif:
-      return "gif";
-    case ImageFormat::kBmp:
-      return "bmp";
-    case ImageFormat::kWebp:
-      return "webp";
-  }
-  return "";
-}
-
 // The frame a GIF is first seen as: its images up to the first that is
 // shown for a while, over the logical screen's background. The iterator's
 // own frame (the pixels live as long as `iter`), cut to the file's own
@@ -103,41 +87,21 @@ bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image
 }
 
 bool DecodeImage(const ImageSource& file, const Box* fit, Rgba& image, std::string& why) {
-  ImageFacts facts;
-  if (!CheckImage(file, facts, why)) return false;
+  DecodePlan plan;
+  if (!PlanDecoding(file, fit, plan, why)) return false;
+  const ImageFacts& facts = plan.facts;
   const char* name = FormatName(facts.format);
-  if (facts.width == 0 || facts.height == 0) {
-    why = std::string("a ") + name + " of no pixels";
-    return false;
-  }
-  const bool scales = facts.format == ImageFormat::kJpeg || facts.format == ImageFormat::kWebp;
-  const int scale = scales ? DecoderScale(facts, fit) : 1;
-  const std::uint64_t across = (std::uint64_t{facts.width} + scale - 1) / scale;
-  const std::uint64_t down = (std::uint64_t{facts.height} + scale - 1) / scale;
-  // Within the budget (at most 2^28 pixels), each side fits an int.
-  if (!WithinDecodeBudget(facts.width, facts.height, across * down, file.size(), why)) return false;
-  Loading loading{static_cast<int>(across), static_cast<int>(down)};
-  if (fit == nullptr && (facts.width > kMaxSide || facts.height > kMaxSide)) {
-    why = "too large: " + std::to_string(facts.width) + " x " + std::to_string(facts.height) +
-          " pixels, and a row-RLE picture has at most " + std::to_string(kMaxSide) +
-          " on a side (let it be fitted)";
-    return false;
-  }
-
-  if ((facts.format == ImageFormat::kJpeg && !JpegDataIsWhole(file, why)) ||
-      (facts.webp_lossy_length != 0 && !WebpDataIsWhole(file, facts, why))) {
-    if (file.failed()) why = file.failure();
-    return false;
-  }
+  Loading loading{static_cast<int>(plan.across), static_cast<int>(plan.down)};
   GError* error = nullptr;
-  Owned<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(LoaderType(facts.format), &error));
+  Owned<GdkPixbufLoader> loader(
+      gdk_pixbuf_loader_new_with_type(FormatSubtype(facts.format), &error));
   if (!loader) {
     why = std::string("no ") + name + " decoder: " + error->message +
           (facts.format == ImageFormat::kWebp ? " (Debian's webp-pixbuf-loader gives one)" : "");
     g_error_free(error);
     return false;
   }
-  if (scale > 1) {
+  if (plan.scale > 1) {
     g_signal_connect(loader.get(), "size-prepared",
                      G_CALLBACK(+[](GdkPixbufLoader* self, int, int, gpointer data) {
                        const auto* wanted = static_cast<const Loading*>(data);
@@ -145,40 +109,7 @@ bool DecodeImage(const ImageSource& file, const Box* fit, Rgba& image, std::stri
                      }),
                      &loading);
   }
-  // A GIF's decoder is given its first frame alone, on a screen that holds
-  // all its images, closed by a trailer: the images after it are never
-  // decoded.
-  struct Piece {
-    std::uint64_t at;  // of the file's bytes
-    std::uint64_t count;
-    std::span<const std::uint8_t> own;  // or these
-  };
-  std::vector<Piece> given = {{0, file.size(), {}}};
-  const std::uint8_t gif_screen[] = {static_cast<std::uint8_t>(facts.gif_decoder_width),
-                                     static_cast<std::uint8_t>(facts.gif_decoder_width >> 8),
-                                     static_cast<std::uint8_t>(facts.gif_decoder_height),
-                                     static_cast<std::uint8_t>(facts.gif_decoder_height >> 8)};
-  static constexpr std::uint8_t kGifTrailer[] = {0x3B};
-  if (facts.format == ImageFormat::kGif) {
-    given = {{0, 6, {}},
-             {0, 0, gif_screen},
-             {10, facts.gif_first_frame_end - 10, {}},
-             {0, 0, kGifTrailer}};
-  }
-  // An animated WebP's is given its file up to its first frame, the RIFF
-  // size mended to end there: the frames after it are never decoded.
-  const std::uint32_t riff_size = static_cast<std::uint32_t>(facts.webp_first_frame_end - 8);
-  const std::uint8_t webp_riff[] = {'R',
-                                    'I',
-                                    'F',
-                                    'F',
-                                    static_cast<std::uint8_t>(riff_size),
-                                    static_cast<std::uint8_t>(riff_size >> 8),
-                                    static_cast<std::uint8_t>(riff_size >> 16),
-                                    static_cast<std::uint8_t>(riff_size >> 24)};
-  if (facts.format == ImageFormat::kWebp && facts.webp_first_frame_end != 0) {
-    given = {{0, 0, webp_riff}, {8, facts.webp_first_frame_end - 8, {}}};
-  }
+  const std::vector<GivenPiece> given = GivenToDecoder(facts, file.size());
   // Given in pieces, read as they are given: the file is never held whole
   // by img2bmn (a decoder keeps what it needs). Pieces of 64 KiB; the first
   // holds the whole header, which the WebP decoder reads from its first
@@ -202,7 +133,7 @@ bool DecodeImage(const ImageSource& file, const Box* fit, Rgba& image, std::stri
       }
     }
   };
-  for (const Piece& piece : given) {
+  for (const GivenPiece& piece : given) {
     give(piece.own, false);
     for (std::uint64_t at = 0; at < piece.count && written; at += kChunk) {
       const auto part =

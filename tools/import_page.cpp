@@ -17,22 +17,6 @@
 namespace tools {
 namespace {
 
-const char* MimeType(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::kPng:
-      return "image/png";
-    case ImageFormat::kJpeg:
-      return "image/jpeg";
-    case ImageFormat::kGif:
-      return "image/gif";
-    case ImageFormat::kBmp:
-      return "image/bmp";
-    case ImageFormat::kWebp:
-      return "image/webp";
-  }
-  return "";
-}
-
 void Append(std::vector<std::uint8_t>& to, std::span<const std::uint8_t> bytes) {
   to.insert(to.end(), bytes.begin(), bytes.end());
 }
@@ -59,70 +43,28 @@ bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image
 }
 
 bool DecodeImage(const ImageSource& file, const Box* fit, Rgba& image, std::string& why) {
-  ImageFacts facts;
-  if (!CheckImage(file, facts, why)) return false;
+  DecodePlan plan;
+  if (!PlanDecoding(file, fit, plan, why)) return false;
+  const ImageFacts& facts = plan.facts;
   const char* name = FormatName(facts.format);
-  if (facts.width == 0 || facts.height == 0) {
-    why = std::string("a ") + name + " of no pixels";
-    return false;
-  }
-  const bool scales = facts.format == ImageFormat::kJpeg || facts.format == ImageFormat::kWebp;
-  const int scale = scales ? DecoderScale(facts, fit) : 1;
-  const std::uint64_t across = (std::uint64_t{facts.width} + scale - 1) / scale;
-  const std::uint64_t down = (std::uint64_t{facts.height} + scale - 1) / scale;
-  if (!WithinDecodeBudget(facts.width, facts.height, across * down, file.size(), why)) return false;
-  if (fit == nullptr && (facts.width > kMaxSide || facts.height > kMaxSide)) {
-    why = "too large: " + std::to_string(facts.width) + " x " + std::to_string(facts.height) +
-          " pixels, and a row-RLE picture has at most " + std::to_string(kMaxSide) +
-          " on a side (let it be fitted)";
-    return false;
-  }
-  if ((facts.format == ImageFormat::kJpeg && !JpegDataIsWhole(file, why)) ||
-      (facts.webp_lossy_length != 0 && !WebpDataIsWhole(file, facts, why))) {
-    if (file.failed()) why = file.failure();
-    return false;
-  }
-
-  // The browser is given the bytes GdkPixbuf would be: a GIF's first frame
-  // on a screen that holds all its images, closed by a trailer; an animated
-  // WebP up to its first frame, its RIFF size mended.
+  const std::uint64_t across = plan.across, down = plan.down;
+  // The browser is given the bytes GdkPixbuf would be.
   std::vector<std::uint8_t> given;
-  bool read = true;
-  int frame = 0;
-  if (facts.format == ImageFormat::kGif) {
-    const std::uint8_t screen[] = {static_cast<std::uint8_t>(facts.gif_decoder_width),
-                                   static_cast<std::uint8_t>(facts.gif_decoder_width >> 8),
-                                   static_cast<std::uint8_t>(facts.gif_decoder_height),
-                                   static_cast<std::uint8_t>(facts.gif_decoder_height >> 8)};
-    static constexpr std::uint8_t kTrailer[] = {0x3B};
-    read = AppendFile(given, file, 0, 6);
-    Append(given, screen);
-    read = read && AppendFile(given, file, 10, facts.gif_first_frame_end - 10);
-    Append(given, kTrailer);
-    frame = static_cast<int>(facts.gif_first_frame_images) - 1;
-  } else if (facts.format == ImageFormat::kWebp && facts.webp_first_frame_end != 0) {
-    const std::uint32_t riff_size = static_cast<std::uint32_t>(facts.webp_first_frame_end - 8);
-    const std::uint8_t riff[] = {'R',
-                                 'I',
-                                 'F',
-                                 'F',
-                                 static_cast<std::uint8_t>(riff_size),
-                                 static_cast<std::uint8_t>(riff_size >> 8),
-                                 static_cast<std::uint8_t>(riff_size >> 16),
-                                 static_cast<std::uint8_t>(riff_size >> 24)};
-    Append(given, riff);
-    read = AppendFile(given, file, 8, facts.webp_first_frame_end - 8);
-  } else {
-    read = AppendFile(given, file, 0, file.size());
+  for (const GivenPiece& piece : GivenToDecoder(facts, file.size())) {
+    Append(given, piece.own);
+    if (!AppendFile(given, file, piece.at, piece.count)) {
+      why = file.failed() ? file.failure() : "it changed while read";
+      return false;
+    }
   }
-  if (!read || file.failed()) {
-    why = file.failed() ? file.failure() : "it changed while read";
-    return false;
-  }
+  // An animation's frame is the last image of its first frame.
+  const int frame = facts.format == ImageFormat::kGif
+                        ? std::max(static_cast<int>(facts.gif_first_frame_images) - 1, 0)
+                        : 0;
 
   host::BrowserPicture decoded;
-  if (!host::DecodeInBrowser(given, MimeType(facts.format), std::max(frame, 0), scale, decoded,
-                             why)) {
+  if (!host::DecodeInBrowser(given, (std::string("image/") + FormatSubtype(facts.format)).c_str(),
+                             frame, plan.scale, decoded, why)) {
     why = std::string("the ") + name + " cannot be decoded: " + why;
     return false;
   }

@@ -300,6 +300,24 @@ test('a picture dropped on the page is shown at once, as natively', async () => 
 });
 
 // A PNG's pixels as the browser decodes it, red, green, blue and alpha.
+// A tool run natively in `work` and on the page with the same words: its
+// exit code and what it said on standard error, and on the page its exit
+// code, the console's text and the run's state.
+async function runToolBothWays(page, tool, words, work) {
+  let native;
+  try {
+    execFileSync(path.join(nativeBuild, 'bin', tool), words, { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
+    native = { code: 0 };
+  } catch (error) {
+    native = { code: error.status, said: error.stderr.toString() };
+  }
+  const seen = await page.evaluate(async (tool, words) => {
+    const code = await window.runProgram(tool, words);
+    return { code, console: window.pageHost.console.transcript, state: document.querySelector('#exit-state').textContent };
+  }, tool, words);
+  return { native, seen };
+}
+
 async function pngPixels(page, bytes) {
   return bytesFrom(page, async (text) => {
     const png = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
@@ -331,17 +349,7 @@ test('bmn2png on the page writes what the native tool writes: the screen, its ow
     ];
     const page = await newPage();
     for (const { words, output, exact, refused } of cases) {
-      let native;
-      try {
-        execFileSync(bmn2png, words, { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
-        native = { code: 0 };
-      } catch (error) {
-        native = { code: error.status, said: error.stderr.toString() };
-      }
-      const seen = await page.evaluate(async (words) => {
-        const code = await window.runProgram('bmn2png', words);
-        return { code, console: window.pageHost.console.transcript, state: document.querySelector('#exit-state').textContent };
-      }, words);
+      const { native, seen } = await runToolBothWays(page, 'bmn2png', words, work);
       const label = `bmn2png ${words.join(' ')}`;
       assert.equal(seen.code, native.code, `${label}: exit code (${seen.state})`);
       if (refused) {
@@ -422,17 +430,7 @@ test('img2bmn on the page writes what the native tool writes from a PNG, a JPEG,
     await page.waitForFunction((names) => names.every((name) => window.pageFiles.has(name)), { timeout: 60000 }, inputs);
     for (const { words, output, tolerance, refused } of cases) {
       const label = `img2bmn ${words.join(' ')}`;
-      let native;
-      try {
-        execFileSync(path.join(nativeBuild, 'bin/img2bmn'), words, { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
-        native = { code: 0 };
-      } catch (error) {
-        native = { code: error.status, said: error.stderr.toString() };
-      }
-      const seen = await page.evaluate(async (words) => {
-        const code = await window.runProgram('img2bmn', words);
-        return { code, console: window.pageHost.console.transcript, state: document.querySelector('#exit-state').textContent };
-      }, words);
+      const { native, seen } = await runToolBothWays(page, 'img2bmn', words, work);
       assert.equal(seen.code, native.code, `${label}: exit code (${seen.state}; ${seen.console.slice(-300)})`);
       if (refused) {
         assert.match(native.said, refused);
