@@ -162,6 +162,12 @@ bool WebpDataIsWhole(const ImageSource& file, const ImageFacts& facts, std::stri
   return false;
 }
 
+// Either decoder's, from memory.
+bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image,
+                 std::string& why) {
+  return DecodeImage(ImageSource(file), fit, image, why);
+}
+
 bool PlanDecoding(const ImageSource& file, const Box* fit, DecodePlan& plan, std::string& why) {
   ImageFacts& facts = plan.facts;
   if (!CheckImage(file, facts, why)) return false;

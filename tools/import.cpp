@@ -81,11 +81,6 @@ struct Loading {
 
 }  // namespace
 
-bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image,
-                 std::string& why) {
-  return DecodeImage(ImageSource(file), fit, image, why);
-}
-
 bool DecodeImage(const ImageSource& file, const Box* fit, Rgba& image, std::string& why) {
   DecodePlan plan;
   if (!PlanDecoding(file, fit, plan, why)) return false;

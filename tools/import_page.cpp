@@ -37,11 +37,6 @@ bool AppendFile(std::vector<std::uint8_t>& to, const ImageSource& file, std::uin
 
 }  // namespace
 
-bool DecodeImage(std::span<const std::uint8_t> file, const Box* fit, Rgba& image,
-                 std::string& why) {
-  return DecodeImage(ImageSource(file), fit, image, why);
-}
-
 bool DecodeImage(const ImageSource& file, const Box* fit, Rgba& image, std::string& why) {
   DecodePlan plan;
   if (!PlanDecoding(file, fit, plan, why)) return false;
