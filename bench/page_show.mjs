@@ -1,6 +1,7 @@
 // The page's half of `av_sync page`: the built page in a real (not
-// headless) Chromium on the display and sound server it is given, the
-// cartoon started on a click once the measuring side says "go".
+// headless) Chromium, or Firefox with PAGE_BROWSER=firefox, on the display
+// and sound server it is given, the cartoon started on a click once the
+// measuring side says "go".
 //   node bench/page_show.mjs SITE      (DISPLAY and PULSE_SERVER set)
 // Prints "screen X Y" (where the program's screen will be, in the X
 // screen's pixels), then after "go" on its input plays the show, and
@@ -16,8 +17,10 @@ const { openBrowser, serveSite } = await import(path.join(here, '../tests/browse
 
 const site = path.resolve(process.argv[2]);
 const server = await serveSite(site);
+// Chromium as a kiosk filling the display; Firefox (PAGE_BROWSER=firefox)
+// in a window of its own there, on the measurement's sound server.
 const browser = await openBrowser(['--kiosk', '--window-position=0,0', '--window-size=1280,1024'],
-  { windowed: true });
+  { windowed: true, soundServer: process.env.PULSE_SERVER });
 const [page] = await browser.pages();
 await page.goto(server.url);
 await page.waitForFunction(() => window.pageReady === true);
@@ -28,7 +31,11 @@ const corner = await page.evaluate(() => {
   fitScreen();
   const rect = canvas.getBoundingClientRect();
   canvas.hidden = true;
-  return { x: Math.round(rect.left + window.screenX), y: Math.round(rect.top + window.screenY) };
+  // Firefox tells where its content begins below its toolbars; Chromium's
+  // kiosk has none.
+  const [x, y] = window.mozInnerScreenX === undefined ? [window.screenX, window.screenY]
+    : [window.mozInnerScreenX, window.mozInnerScreenY];
+  return { x: Math.round(rect.left + x), y: Math.round(rect.top + y) };
 });
 console.log(`screen ${corner.x} ${corner.y}`);
 const input = readline.createInterface({ input: process.stdin });

@@ -27,8 +27,10 @@ echo "== the page, built with Emscripten, in the system's Chromium and Firefox E
 build_web
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 # One file at a time: the real-time show is measured on a quiet machine.
-(cd tests/browser && node --test --test-concurrency=1)
-(cd tests/browser && PAGE_BROWSER=firefox node --test --test-concurrency=1)
+# Headless, as on a server with no display: Firefox's driver, with an X
+# display there, now and then stopped answering after a Ctrl+C key.
+(cd tests/browser && env -u DISPLAY node --test --test-concurrency=1)
+(cd tests/browser && env -u DISPLAY PAGE_BROWSER=firefox node --test --test-concurrency=1)
 
 echo "== the Debian package, unpacked into a throwaway root"
 bash tests/installed_package.sh build

@@ -78,10 +78,13 @@ async function ownSoundServer(folder) {
 }
 
 // `windowed`: a real window on DISPLAY, as a person sees the page.
-export async function openBrowser(extraArgs = [], { windowed = false } = {}) {
+// `soundServer`: the PulseAudio server Firefox plays on (a measurement's),
+// instead of one of its own. Chromium's `extraArgs` only.
+export async function openBrowser(extraArgs = [], { windowed = false, soundServer = null } = {}) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'page-browser-'));
   if (inFirefox) {
-    const sound = await ownSoundServer(fs.mkdtempSync(path.join(os.tmpdir(), 'page-sound-')));
+    const sound = soundServer ? { server: null, address: soundServer }
+      : await ownSoundServer(fs.mkdtempSync(path.join(os.tmpdir(), 'page-sound-')));
     const downloads = path.join(userDataDir, 'downloads');
     fs.mkdirSync(downloads);
     const browser = await puppeteer.launch({
@@ -98,7 +101,7 @@ export async function openBrowser(extraArgs = [], { windowed = false } = {}) {
       },
     });
     browser.downloads = downloads;
-    browser.on('disconnected', () => sound.server.kill('SIGKILL'));
+    browser.on('disconnected', () => sound.server?.kill('SIGKILL'));
     return browser;
   }
   const args = ['--disable-quic', '--no-first-run', '--disable-background-networking',
