@@ -155,9 +155,8 @@ export async function allowDownloads(page, folder) {
 }
 
 // Bytes across the driver, as base64: WebDriver BiDi carries an array as an
-// object for each of its numbers, which for a screen's 307,200 keeps
-// Firefox's processes busy (collecting them stalled the next page's timers
-// by a third of a second). `bytesFrom` gives what `pageFunction` returns
+// object for each of its numbers, a screen's 307,200 of them, in every
+// process on the way. `bytesFrom` gives what `pageFunction` returns
 // in the page (bytes or numbers under 256; null stays null) as a Buffer;
 // `toPage` gives bytes as the text a page function turns back with
 // `Uint8Array.from(atob(text), (c) => c.charCodeAt(0))`.
