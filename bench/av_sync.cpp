@@ -527,9 +527,13 @@ int main(int argc, char** argv) {
       if (std::abs(offset) > std::abs(worst)) worst = offset;
     }
     if (!result.offsets_ms.empty()) mean /= result.offsets_ms.size();
-    const std::string label = latency == "none"   ? "no sound device"
-                              : latency == "page" ? "the page, in Chromium"
-                                                  : latency;
+    // bench/page_show.mjs drives Firefox where PAGE_BROWSER says so.
+    const char* browser = std::getenv("PAGE_BROWSER");
+    const bool firefox = browser != nullptr && std::string(browser) == "firefox";
+    const std::string label = latency == "none" ? "no sound device"
+                              : latency == "page"
+                                  ? (firefox ? "the page, in Firefox" : "the page, in Chromium")
+                                  : latency;
     if (result.offsets_ms.empty()) {
       std::printf("%-24s %8s %8s %8d %10.2f %8.2f %8s\n", label.c_str(), "-", "-",
                   result.frames_matched, result.frame_drift_ms, result.cpu_percent, "-");

@@ -161,8 +161,8 @@ function listen() {
 
 // Not in Firefox: it renders sound in steps of about 20 ms, so the
 // analyser read here cannot place a tone within the bounds below (the
-// heard show measures 10 to 18 ms long); there its pictures come 1 to 32 ms
-// after their sound by this measure.
+// heard show measures 10 to 18 ms long). `av_sync page` measures it from
+// outside (docs/web.md).
 test('one real-time show: its length, its tones heard, and the pictures with them',
   { timeout: 90000, skip: inFirefox && 'Firefox renders its sound in 20 ms steps, coarser than these bounds' }, async () => {
   const page = await browser.newPage();
