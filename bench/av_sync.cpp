@@ -302,11 +302,25 @@ struct Result {
   double show_drift_ms = 0;  // the show's length heard, against the script's
   double step_drift_ms = 0;  // the worst distance between two changes heard, against the script's
   double tone_drift_ms = 0;  // of those, the worst while a tone sounds
+  // The page's: each change heard against when the page expected it heard.
+  std::vector<double> sound_errors_ms;
 };
 
+// How far CLOCK_REALTIME is ahead of CLOCK_MONOTONIC, in seconds.
+double RealtimeAhead() {
+  timespec real{}, mono{};
+  clock_gettime(CLOCK_REALTIME, &real);
+  clock_gettime(CLOCK_MONOTONIC, &mono);
+  return (real.tv_sec - mono.tv_sec) + (real.tv_nsec - mono.tv_nsec) / 1e9;
+}
+
 // Each step's picture against its tone changes, into `result`.
+// `expected_heard`: the page's, when it expected each change heard (every
+// change, the opening beep's too; NAN where it did not say), on the
+// monotonic clock.
 void Analyse(const std::vector<ScreenWatcher::Change>& changes, const Recorder& recorder,
-             const std::vector<host::ScreenPixels>& expected, bool with_sound, Result& result) {
+             const std::vector<host::ScreenPixels>& expected, bool with_sound, Result& result,
+             const std::vector<double>& expected_heard = {}) {
   // When each step's picture appeared: the first screen equal to the one
   // the player has after that step (steps without waits are seen together
   // with the next one that has).
@@ -359,6 +373,11 @@ void Analyse(const std::vector<ScreenWatcher::Change>& changes, const Recorder& 
                  scripted.size() + 2);
     for (const auto& h : heard) std::fprintf(stderr, "    %.1f %.2f\n", h.sample, h.hz);
     return;
+  }
+  if (expected_heard.size() == heard.size()) {
+    for (std::size_t i = 2; i < heard.size(); ++i) {
+      result.sound_errors_ms.push_back((clock.At(heard[i].sample) - expected_heard[i]) * 1e3);
+    }
   }
   heard.erase(heard.begin(), heard.begin() + 2);
   for (std::size_t i = 0; i < scripted.size(); ++i) {
@@ -476,7 +495,17 @@ Result RunPage(const kit::SoundServer& server, const std::vector<host::ScreenPix
   recorder.Finish();
   page.EndInput();
   page.WaitForEnd();
-  Analyse(watcher.Changes(), recorder, expected, true, result);
+  // The page's expectations, from its wall clock to the monotonic one.
+  const double ahead = RealtimeAhead();
+  std::vector<double> expected_heard;
+  const std::string& out = page.output();
+  for (std::size_t at = out.find("expected "); at != std::string::npos;
+       at = out.find("expected ", at + 1)) {
+    double seconds = NAN;
+    if (std::sscanf(out.c_str() + at, "expected %lf", &seconds) != 1) seconds = NAN;
+    expected_heard.push_back(seconds - ahead);
+  }
+  Analyse(watcher.Changes(), recorder, expected, true, result, expected_heard);
   return result;
 }
 
@@ -543,9 +572,24 @@ int main(int argc, char** argv) {
                   result.cpu_percent, result.fitted_ppm, result.show_drift_ms, result.step_drift_ms,
                   result.tone_drift_ms);
     }
+    // The page's own view: the sound against when it expected it heard;
+    // the pictures' share of the offset is the rest.
+    double sound_mean = 0, sound_worst = 0;
+    for (double error : result.sound_errors_ms) {
+      sound_mean += error;
+      if (std::abs(error) > std::abs(sound_worst)) sound_worst = error;
+    }
+    if (!result.sound_errors_ms.empty()) {
+      sound_mean /= result.sound_errors_ms.size();
+      std::printf("%-24s sound heard minus when the page expected it: mean %+.2f, worst %+.2f ms\n",
+                  "", sound_mean, sound_worst);
+    }
     if (list) {
       for (std::size_t i = 0; i < result.offsets_ms.size(); ++i) {
-        std::printf("    change %2zu  %+8.2f\n", i, result.offsets_ms[i]);
+        std::printf("    change %2zu  %+8.2f", i, result.offsets_ms[i]);
+        if (i < result.sound_errors_ms.size())
+          std::printf("  sound %+8.2f", result.sound_errors_ms[i]);
+        std::printf("\n");
       }
     }
     std::fflush(stdout);

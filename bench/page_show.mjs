@@ -5,8 +5,9 @@
 //   node bench/page_show.mjs SITE      (DISPLAY and PULSE_SERVER set)
 // Prints "screen X Y" (where the program's screen will be, in the X
 // screen's pixels), then after "go" on its input plays the show, and
-// prints "cpu PERCENT" (the browser's processes, over the show) before it
-// ends. Needs tests/browser's npm packages.
+// prints "expected SECONDS" for each tone change (when the page expected it
+// heard, on the wall clock) and "cpu PERCENT" (the browser's processes,
+// over the show) before it ends. Needs tests/browser's npm packages.
 import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
@@ -45,6 +46,11 @@ const before = cpuSeconds(pid);
 const started = Date.now();
 await page.click('#play-cartoon');
 await page.waitForFunction(() => !document.querySelector('#key-hint').hidden, { timeout: 60000, polling: 500 });
+// When the page expected each tone change heard, on the wall clock in
+// seconds, for av_sync to tell the sound's error from the pictures'.
+const expected = await page.evaluate(() => window.pageHost.tones.map((tone) =>
+  tone.heardAt === undefined ? null : (performance.timeOrigin + tone.heardAt) / 1000));
+for (const at of expected) console.log(`expected ${at === null ? '-' : at.toFixed(6)}`);
 console.log(`cpu ${((100 * (cpuSeconds(pid) - before)) / ((Date.now() - started) / 1000)).toFixed(2)}`);
 await new Promise((resolve) => setTimeout(resolve, 1000));
 await browser.close();

@@ -188,11 +188,13 @@ class PageHost {
   speaker(nowMs, hz) {
     if (hz === 0 && this.speakerHz === 0) return;  // silence stays silence
     this.speakerHz = hz;
-    this.tones.push({ ms: nowMs - this.startMs, hz });
+    // With when the page expects it heard, for measuring that from outside.
+    const tone = { ms: nowMs - this.startMs, hz, heardAt: undefined };
+    this.tones.push(tone);
     // Placed once the program is back in its wait, as a screen is.
     const generation = this.generation;
     queueMicrotask(() => {
-      if (this.generation === generation) this.sound.change(nowMs, hz);
+      if (this.generation === generation) tone.heardAt = this.sound.change(nowMs, hz);
     });
   }
 

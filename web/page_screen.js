@@ -5,8 +5,10 @@
 const SCREEN_WIDTH = 640;
 const SCREEN_HEIGHT = 480;
 // From a frame's start to its pixels on the display, beyond one frame:
-// measured from outside (bench/av_sync page).
-const PRESENT_MS = -9;
+// measured from outside (bench/av_sync page). Firefox shows its frames
+// later than Chromium does.
+const GECKO = 'mozInnerScreenX' in window;
+const PRESENT_MS = GECKO ? 2.5 : -9;
 // How long past its sound a screen waits for a frame before a timer paints it.
 const LATE_MS = 50;
 
@@ -71,11 +73,13 @@ class PageScreen {
       }, Math.max(1, wait - 1));
       return;
     }
-    // Frames are asked for only from shortly before a screen is due; a
-    // long wait is taken in halves, as the host's waits are (a timer may
-    // fire late by a share of its delay).
-    if (wait > 3 * this.frameMs) {
-      const early = wait - 2 * this.frameMs;
+    // Frames are asked for only from shortly before a screen is due, a few
+    // frames ahead: Firefox's first frame after none were asked for comes
+    // off its beat, and reaches the display at another distance. A long
+    // wait is taken in halves, as the host's waits are (a timer may fire
+    // late by a share of its delay).
+    if (wait > 5 * this.frameMs) {
+      const early = wait - 4 * this.frameMs;
       this.timer = setTimeout(() => this.schedule(), early > 40 ? early / 2 : early);
       return;
     }

@@ -87,20 +87,38 @@ class PageSpeaker {
     this.steadyAhead = undefined;
   }
 
+  // Returns when the change should be heard, on the page's clock.
   change(ms, hz) {
-    if (!this.playing) return;
+    if (!this.playing) return undefined;
     const placement = this.place(ms);
     this.timeLine.take(placement, hz);
     this.node.port.postMessage({ frame: placement.sample, hz });
+    return performance.now() + (placement.sample / this.context.sampleRate - this.heardTime()) * 1000;
   }
 
-  // The context time heard now.
+  // The context time heard now: the output timestamp's, unless that comes
+  // sooner than the output latency allows after rendering. Firefox gives a
+  // timestamp that comes to the context's own time, as if what is rendered
+  // were heard at once, and that time moves in steps of its audio
+  // callbacks; there rendering is followed as a smooth clock (the highest
+  // the context's time has stood against the page's over the last few
+  // seconds: a look just after a callback) and is heard the output latency
+  // later. In Chromium the two agree within a few milliseconds.
   heardTime() {
-    const stamp = this.context.getOutputTimestamp();
-    if (stamp.performanceTime > 0) {
-      return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
-    }
-    return this.context.currentTime - (this.context.baseLatency || 0);
+    const now = performance.now() / 1000;
+    const context = this.context;
+    // The highest of each tenth of a second, for the last four seconds.
+    const ahead = context.currentTime - now;
+    const tenth = Math.floor(now * 10);
+    this.renderSeen = (this.renderSeen ?? []).filter((seen) => seen.tenth > tenth - 40);
+    const last = this.renderSeen.at(-1);
+    if (last?.tenth === tenth) last.ahead = Math.max(last.ahead, ahead);
+    else this.renderSeen.push({ tenth, ahead });
+    const rendered = now + Math.max(...this.renderSeen.map((seen) => seen.ahead));
+    const latest = rendered - (context.outputLatency || 0) - (context.baseLatency || 0);
+    const stamp = context.getOutputTimestamp();
+    const stamped = stamp.contextTime + now - stamp.performanceTime / 1000;
+    return stamp.performanceTime > 0 && stamped < latest + 0.01 ? stamped : latest;
   }
 
   // A test for the screen drawn at the program's time `ms`: how many
@@ -108,9 +126,10 @@ class PageSpeaker {
   // moves with the time line, as the sound does.
   dueFor(ms) {
     if (!this.playing) return () => 0;
-    const mark = this.place(ms).sample - this.timeLine.moved;
     const rate = this.context.sampleRate;
+    const moved = this.timeLine.moved;
+    const heardAt = performance.now() + (this.place(ms).sample / rate - this.heardTime()) * 1000;
     return () =>
-      (this.playing ? ((mark + this.timeLine.moved) / rate - this.heardTime()) * 1000 : 0);
+      (this.playing ? heardAt + ((this.timeLine.moved - moved) / rate) * 1000 - performance.now() : 0);
   }
 }
