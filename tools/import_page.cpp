@@ -57,27 +57,28 @@ bool DecodeImage(const ImageSource& file, const Box* fit, Rgba& image, std::stri
                         ? std::max(static_cast<int>(facts.gif_first_frame_images) - 1, 0)
                         : 0;
 
+  // The size the header told, upright or turned; a GIF's is its decoder's
+  // screen, cut to the file's own. Checked before the pixels are taken.
+  bool size_refused = false;
+  const host::SizeCheck size_told = [&](int decoded_width, int decoded_height, std::string& words) {
+    const auto w = static_cast<std::uint64_t>(decoded_width);
+    const auto h = static_cast<std::uint64_t>(decoded_height);
+    const bool upright = w == across && h == down;
+    const bool turned = w == down && h == across;
+    const bool gif_screen = facts.format == ImageFormat::kGif && w == facts.gif_decoder_width &&
+                            h == facts.gif_decoder_height;
+    size_refused = !upright && !turned && !gif_screen;
+    if (size_refused)
+      words = std::string("the ") + name + " was decoded at a size its header does not tell";
+    return !size_refused;
+  };
   host::BrowserPicture decoded;
   if (!host::DecodeInBrowser(given, (std::string("image/") + FormatSubtype(facts.format)).c_str(),
-                             frame, plan.scale, decoded, why)) {
-    why = std::string("the ") + name + " cannot be decoded: " + why;
+                             frame, plan.scale, size_told, decoded, why)) {
+    if (!size_refused) why = std::string("the ") + name + " cannot be decoded: " + why;
     return false;
   }
   given = {};
-  // The size the header told, upright or turned; a GIF's is its decoder's
-  // screen, cut to the file's own.
-  const bool upright =
-      decoded.width == static_cast<int>(across) && decoded.height == static_cast<int>(down);
-  const bool turned =
-      decoded.width == static_cast<int>(down) && decoded.height == static_cast<int>(across);
-  const bool gif_screen = facts.format == ImageFormat::kGif &&
-                          decoded.width == static_cast<int>(facts.gif_decoder_width) &&
-                          decoded.height == static_cast<int>(facts.gif_decoder_height);
-  if ((!upright && !turned && !gif_screen) ||
-      decoded.rgba.size() != std::size_t(decoded.width) * decoded.height * 4) {
-    why = std::string("the ") + name + " was decoded at a size its header does not tell";
-    return false;
-  }
   int width = decoded.width, height = decoded.height;
   if (facts.format == ImageFormat::kGif) {
     width = static_cast<int>(facts.width);

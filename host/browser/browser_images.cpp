@@ -23,10 +23,14 @@ EM_ASYNC_JS(int, page_decode_image, (const std::uint8_t* bytes, int length, cons
   HEAP32[(size >> 2) + 1] = Module.decodedPicture.height;
   return 1;
 });
-// The kept picture's pixels into `out`, and let go of.
-EM_JS(void, page_take_decoded_image, (std::uint8_t* out), {
-  HEAPU8.set(Module.decodedPicture.pixels, out);
+// The kept picture's pixels into `out` (`length` bytes; 0 if it has not
+// as many), or only let go of with no `out`.
+EM_JS(int, page_take_decoded_image, (std::uint8_t* out, double length), {
+  const pixels = Module.decodedPicture.pixels;
   Module.decodedPicture = null;
+  if (!out || pixels.length !== length) return 0;
+  HEAPU8.set(pixels, out);
+  return 1;
 });
 // clang-format on
 
@@ -35,7 +39,7 @@ EM_JS(void, page_take_decoded_image, (std::uint8_t* out), {
 namespace host {
 
 bool DecodeInBrowser(std::span<const std::uint8_t> file, const char* type, int frame, int scale,
-                     BrowserPicture& picture, std::string& why) {
+                     const SizeCheck& size_allowed, BrowserPicture& picture, std::string& why) {
   int size[2] = {0, 0};
   char words[512] = "";
   if (page_decode_image(file.data(), static_cast<int>(file.size()), type, frame, scale, size, words,
@@ -43,10 +47,18 @@ bool DecodeInBrowser(std::span<const std::uint8_t> file, const char* type, int f
     why = words;
     return false;
   }
+  if (size[0] <= 0 || size[1] <= 0 || !size_allowed(size[0], size[1], why)) {
+    if (size[0] <= 0 || size[1] <= 0) why = "the browser gave a picture of no size";
+    page_take_decoded_image(nullptr, 0);
+    return false;
+  }
   picture.width = size[0];
   picture.height = size[1];
   picture.rgba.resize(std::size_t(picture.width) * picture.height * 4);
-  page_take_decoded_image(picture.rgba.data());
+  if (page_take_decoded_image(picture.rgba.data(), static_cast<double>(picture.rgba.size())) == 0) {
+    why = "the browser gave fewer or more pixels than its picture's size";
+    return false;
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,8 +21,11 @@ struct BrowserPicture {
 // `file` (of MIME type `type`) decoded, turned upright as the browser turns
 // pictures (by their EXIF orientation), its frame `frame` as it is shown
 // (the frames before it drawn beneath), at a `scale`th of its size each way
-// (rounded up). False with the browser's words in `why`.
+// (rounded up). `size_allowed` is asked about the size the browser tells
+// before anything is made for its pixels: false (its words in `why`) lets
+// the picture go. False with the browser's words in `why`.
+using SizeCheck = std::function<bool(int width, int height, std::string& why)>;
 bool DecodeInBrowser(std::span<const std::uint8_t> file, const char* type, int frame, int scale,
-                     BrowserPicture& picture, std::string& why);
+                     const SizeCheck& size_allowed, BrowserPicture& picture, std::string& why);
 
 }  // namespace host

@@ -464,6 +464,21 @@ test('img2bmn on the page writes what the native tool writes from a PNG, a JPEG,
     await page.waitForFunction(() => /GLYADELO ended/.test(document.querySelector('#exit-state').textContent));
     const shown = await bytesFrom(page, () => window.pageHost.screen.colourNumbers());
     assert.ok(expected.screen && Buffer.from(shown).equals(expected.screen), 'GLYADELO shows the picture as natively');
+    // A decoder that tells another size than the header's is refused
+    // before its pixels are taken, and nothing is written.
+    const odd = await page.evaluate(async () => {
+      const decode = window.decodePicture;
+      window.decodePicture = async () => ({ width: 3, height: 2, pixels: new Uint8Array(24) });
+      try {
+        const code = await window.runProgram('img2bmn', ['-o', 'ODD.BMN', 'half.png']);
+        return { code, console: window.pageHost.console.transcript, written: window.pageFiles.has('ODD.BMN') };
+      } finally {
+        window.decodePicture = decode;
+      }
+    });
+    assert.notEqual(odd.code, 0, 'a picture of the wrong size is a failure');
+    assert.match(odd.console, /half\.png: the PNG was decoded at a size its header does not tell/);
+    assert.equal(odd.written, false, 'nothing written for it');
     assert.deepEqual(page.problems, []);
     await page.close();
   } finally {
