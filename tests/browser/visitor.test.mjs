@@ -175,12 +175,6 @@ test('the screen in view with its key hint: 1366 x 657, a 390 px phone, a 1366 x
     // them, and its last row and column are blended with that sliver.
     const whole = (pixels) => Number.isInteger(Math.round(((pixels * scale * 64) / ratio) * 1e6) / 1e6);
     const edge = whole(640) && whole(480) ? 0 : 1;
-    // Firefox leaves its scroll at a fraction of a device pixel at 175 and
-    // 200 %, so the screen there is whole in scale but not yet on the pixels.
-    if (inFirefox && ratio > 1.5) {
-      await page.browserContext().close();
-      continue;
-    }
     const differing = await page.evaluate(async (text, scale, [left, top], edge) => {
       const png = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
       const image = await createImageBitmap(new Blob([png], { type: 'image/png' }));
