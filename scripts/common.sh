@@ -42,8 +42,8 @@ build() {
 
 # What the page needs: the Emscripten toolchain, dpkg-dev to unpack the
 # sources of its C libraries, Node.js for it and its tests (Debian's, unless
-# a Node.js with npm is there already), and the browser the tests drive.
-WEB_PACKAGES=(emscripten chromium python3 unzip dpkg-dev)
+# a Node.js with npm is there already), and the browsers the tests drive.
+WEB_PACKAGES=(emscripten chromium firefox-esr python3 unzip dpkg-dev)
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then WEB_PACKAGES+=(nodejs npm); fi
 
 # build_web: the page, into build-web/site, from the native build's data

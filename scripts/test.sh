@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and
-# end-to-end tests (in an Xvfb display), the page in headless Chromium, the same
+# end-to-end tests (in an Xvfb display), the page in headless Chromium and Firefox ESR, the same
 # native tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the fuzzers for a bounded time.
 set -euo pipefail
@@ -23,13 +23,12 @@ echo "== build and test"
 build native
 ctest --preset native -j "$(nproc)"
 
-echo "== the page, built with Emscripten, in the system's Chromium"
+echo "== the page, built with Emscripten, in the system's Chromium and Firefox ESR"
 build_web
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 # One file at a time: the real-time show is measured on a quiet machine.
-# Firefox ESR by hand for now (PAGE_BROWSER=firefox): its driver now and
-# then stops answering at a key press, every test after it timing out.
 (cd tests/browser && node --test --test-concurrency=1)
+(cd tests/browser && PAGE_BROWSER=firefox node --test --test-concurrency=1)
 
 echo "== the Debian package, unpacked into a throwaway root"
 bash tests/installed_package.sh build

@@ -1,6 +1,11 @@
 // The page's speaker: the programs' tones on the audio thread's time line.
 'use strict';
 
+// From what Firefox renders to what is heard, as measured from outside
+// (bench/av_sync page, on PulseAudio): Firefox's own figure is not read
+// (see heardTime). Another sound system takes more or less.
+const FIREFOX_OUTPUT_LATENCY = 0.030;
+
 // The speaker: tone changes placed on the audio thread's sample frames with
 // the distances the program keeps between them, and a mark on that time
 // line for each screen, so that a screen is shown when its sound is heard.
@@ -96,29 +101,34 @@ class PageSpeaker {
     return performance.now() + (placement.sample / this.context.sampleRate - this.heardTime()) * 1000;
   }
 
-  // The context time heard now: the output timestamp's, unless that comes
-  // sooner than the output latency allows after rendering. Firefox gives a
-  // timestamp that comes to the context's own time, as if what is rendered
-  // were heard at once, and that time moves in steps of its audio
-  // callbacks; there rendering is followed as a smooth clock (the highest
-  // the context's time has stood against the page's over the last few
-  // seconds: a look just after a callback) and is heard the output latency
-  // later. In Chromium the two agree within a few milliseconds.
+  // The context time heard now. Chromium's output timestamp tells it.
+  // Firefox's does not: its timestamp comes to the context's own time, as
+  // if what is rendered were heard at once, and that time moves in steps of
+  // its audio callbacks. There rendering is followed as a smooth clock (the
+  // highest the context's time has stood against the page's in each tenth
+  // of a second of the last four: a look just after a callback), heard
+  // FIREFOX_OUTPUT_LATENCY later. Firefox's own output latency (and its
+  // timestamp, which is made from it) is never read: read while sound
+  // plays, now and then it never returns (the page's thread and the audio
+  // graph's were found both waiting, for good), and the page stops with it:
+  // one run in about twenty, even when read once a run.
   heardTime() {
-    const now = performance.now() / 1000;
     const context = this.context;
-    // The highest of each tenth of a second, for the last four seconds.
+    if (!GECKO) {
+      const stamp = context.getOutputTimestamp();
+      if (stamp.performanceTime > 0) {
+        return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+      }
+      return context.currentTime - (context.baseLatency || 0);
+    }
+    const now = performance.now() / 1000;
     const ahead = context.currentTime - now;
     const tenth = Math.floor(now * 10);
     this.renderSeen = (this.renderSeen ?? []).filter((seen) => seen.tenth > tenth - 40);
     const last = this.renderSeen.at(-1);
     if (last?.tenth === tenth) last.ahead = Math.max(last.ahead, ahead);
     else this.renderSeen.push({ tenth, ahead });
-    const rendered = now + Math.max(...this.renderSeen.map((seen) => seen.ahead));
-    const latest = rendered - (context.outputLatency || 0) - (context.baseLatency || 0);
-    const stamp = context.getOutputTimestamp();
-    const stamped = stamp.contextTime + now - stamp.performanceTime / 1000;
-    return stamp.performanceTime > 0 && stamped < latest + 0.01 ? stamped : latest;
+    return now + Math.max(...this.renderSeen.map((seen) => seen.ahead)) - FIREFOX_OUTPUT_LATENCY;
   }
 
   // A test for the screen drawn at the program's time `ms`: how many
