@@ -117,6 +117,29 @@ test('sound waits for the first gesture, and a key starts it', async () => {
   await page.close();
 });
 
+// Firefox's output latency (and its output timestamp, made from it), read
+// while sound plays, now and then never returns, and the page stops with it
+// (one cartoon start in about twenty): the page must not ask for either.
+test('in Firefox the cartoon plays without asking for the audio output latency', { skip: !inFirefox && 'Chromium tells its latency safely' }, async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.latencyAsked = 0;
+    const context = AudioContext.prototype;
+    Object.defineProperty(context, 'outputLatency', { configurable: true, get() { ++window.latencyAsked; return 0; } });
+    context.getOutputTimestamp = () => {
+      ++window.latencyAsked;
+      return { contextTime: 0, performanceTime: 0 };
+    };
+  });
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.pageReady === true);
+  await page.click('#play-cartoon');
+  await page.waitForFunction(() => window.pageHost.screen.painted.length > 3 && window.pageHost.tones.length > 2,
+    { timeout: 20000, polling: 100 });
+  assert.equal(await page.evaluate(() => window.latencyAsked), 0, 'the output latency and timestamp left alone');
+  await page.close();
+});
+
 // The analyser on the page's audio graph, read every few milliseconds: when
 // each tone starts, on the page's clock, as it is heard, and its pitch.
 function listen() {
