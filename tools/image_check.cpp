@@ -694,36 +694,38 @@ bool WithinDecodeBudget(std::uint64_t width, std::uint64_t height, std::uint64_t
   return false;
 }
 
-const char* FormatName(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::kPng:
-      return "PNG";
-    case ImageFormat::kJpeg:
-      return "JPEG";
-    case ImageFormat::kGif:
-      return "GIF";
-    case ImageFormat::kBmp:
-      return "BMP";
-    case ImageFormat::kWebp:
-      return "WebP";
+namespace {
+
+// Each format's names: as a user knows it, and as MIME types and
+// GdkPixbuf's loaders know it.
+struct FormatNames {
+  ImageFormat format;
+  const char* name;
+  const char* subtype;
+};
+constexpr FormatNames kFormatNames[] = {
+    {ImageFormat::kPng, "PNG", "png"},    {ImageFormat::kJpeg, "JPEG", "jpeg"},
+    {ImageFormat::kGif, "GIF", "gif"},    {ImageFormat::kBmp, "BMP", "bmp"},
+    {ImageFormat::kWebp, "WebP", "webp"},
+};
+
+const FormatNames* NamesOf(ImageFormat format) {
+  for (const FormatNames& names : kFormatNames) {
+    if (names.format == format) return &names;
   }
-  return "image";
+  return nullptr;
+}
+
+}  // namespace
+
+const char* FormatName(ImageFormat format) {
+  const FormatNames* names = NamesOf(format);
+  return names != nullptr ? names->name : "image";
 }
 
 const char* FormatSubtype(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::kPng:
-      return "png";
-    case ImageFormat::kJpeg:
-      return "jpeg";
-    case ImageFormat::kGif:
-      return "gif";
-    case ImageFormat::kBmp:
-      return "bmp";
-    case ImageFormat::kWebp:
-      return "webp";
-  }
-  return "";
+  const FormatNames* names = NamesOf(format);
+  return names != nullptr ? names->subtype : "";
 }
 
 bool RecogniseImage(std::span<const std::uint8_t> data, ImageFormat& format, std::string& why) {

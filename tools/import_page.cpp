@@ -59,23 +59,21 @@ bool DecodeImage(const ImageSource& file, const Box* fit, Rgba& image, std::stri
 
   // The size the header told, upright or turned; a GIF's is its decoder's
   // screen, cut to the file's own. Checked before the pixels are taken.
-  bool size_refused = false;
-  const host::SizeCheck size_told = [&](int decoded_width, int decoded_height, std::string& words) {
+  const host::SizeCheck size_told = [&](int decoded_width, int decoded_height) {
     const auto w = static_cast<std::uint64_t>(decoded_width);
     const auto h = static_cast<std::uint64_t>(decoded_height);
     const bool upright = w == across && h == down;
     const bool turned = w == down && h == across;
     const bool gif_screen = facts.format == ImageFormat::kGif && w == facts.gif_decoder_width &&
                             h == facts.gif_decoder_height;
-    size_refused = !upright && !turned && !gif_screen;
-    if (size_refused)
-      words = std::string("the ") + name + " was decoded at a size its header does not tell";
-    return !size_refused;
+    return upright || turned || gif_screen;
   };
   host::BrowserPicture decoded;
   if (!host::DecodeInBrowser(given, (std::string("image/") + FormatSubtype(facts.format)).c_str(),
                              frame, plan.scale, size_told, decoded, why)) {
-    if (!size_refused) why = std::string("the ") + name + " cannot be decoded: " + why;
+    why = why.empty()
+              ? std::string("the ") + name + " was decoded at a size its header does not tell"
+              : std::string("the ") + name + " cannot be decoded: " + why;
     return false;
   }
   given = {};

@@ -98,7 +98,12 @@ class PageSpeaker {
     const placement = this.place(ms);
     this.timeLine.take(placement, hz);
     this.node.port.postMessage({ frame: placement.sample, hz });
-    return performance.now() + (placement.sample / this.context.sampleRate - this.heardTime()) * 1000;
+    return this.heardAt(placement.sample);
+  }
+
+  // When the frame `sample` is heard, on the page's clock.
+  heardAt(sample) {
+    return performance.now() + (sample / this.context.sampleRate - this.heardTime()) * 1000;
   }
 
   // The context time heard now. Chromium's output timestamp tells it.
@@ -114,7 +119,7 @@ class PageSpeaker {
   // one run in about twenty, even when read once a run.
   heardTime() {
     const context = this.context;
-    if (!GECKO) {
+    if (!GECKO) {  // page_screen.js tells the engine
       const stamp = context.getOutputTimestamp();
       if (stamp.performanceTime > 0) {
         return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
@@ -138,7 +143,7 @@ class PageSpeaker {
     if (!this.playing) return () => 0;
     const rate = this.context.sampleRate;
     const moved = this.timeLine.moved;
-    const heardAt = performance.now() + (this.place(ms).sample / rate - this.heardTime()) * 1000;
+    const heardAt = this.heardAt(this.place(ms).sample);
     return () =>
       (this.playing ? heardAt + ((this.timeLine.moved - moved) / rate) * 1000 - performance.now() : 0);
   }

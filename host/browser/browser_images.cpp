@@ -44,11 +44,12 @@ bool DecodeInBrowser(std::span<const std::uint8_t> file, const char* type, int f
   char words[512] = "";
   if (page_decode_image(file.data(), static_cast<int>(file.size()), type, frame, scale, size, words,
                         sizeof words) == 0) {
-    why = words;
+    why = words[0] != 0 ? words : "the browser gave no reason";
     return false;
   }
-  if (size[0] <= 0 || size[1] <= 0 || !size_allowed(size[0], size[1], why)) {
-    if (size[0] <= 0 || size[1] <= 0) why = "the browser gave a picture of no size";
+  const bool sized = size[0] > 0 && size[1] > 0;
+  if (!sized || !size_allowed(size[0], size[1])) {
+    why = sized ? "" : "the browser gave a picture of no size";
     page_take_decoded_image(nullptr, 0);
     return false;
   }

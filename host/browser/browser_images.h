@@ -22,9 +22,9 @@ struct BrowserPicture {
 // pictures (by their EXIF orientation), its frame `frame` as it is shown
 // (the frames before it drawn beneath), at a `scale`th of its size each way
 // (rounded up). `size_allowed` is asked about the size the browser tells
-// before anything is made for its pixels: false (its words in `why`) lets
-// the picture go. False with the browser's words in `why`.
-using SizeCheck = std::function<bool(int width, int height, std::string& why)>;
+// before anything is made for its pixels: false lets the picture go (and
+// leaves `why` empty). False with the browser's words in `why`.
+using SizeCheck = std::function<bool(int width, int height)>;
 bool DecodeInBrowser(std::span<const std::uint8_t> file, const char* type, int frame, int scale,
                      const SizeCheck& size_allowed, BrowserPicture& picture, std::string& why);
 
