@@ -34,10 +34,14 @@ Xvfb::Xvfb(const std::string& screen) {
     _exit(127);
   }
   close(display_pipe[1]);
-  char number[16] = {};
-  if (pid_ > 0 && read(display_pipe[0], number, sizeof number - 1) > 0) {
-    display_ = ":" + std::to_string(std::atoi(number));
+  // The number and its newline come in two writes: the pipe is closed only
+  // after the newline, or Xvfb dies of writing it to a closed pipe.
+  std::string number;
+  char byte = 0;
+  while (pid_ > 0 && number.size() < 16 && read(display_pipe[0], &byte, 1) == 1 && byte != '\n') {
+    number += byte;
   }
+  if (byte == '\n' && !number.empty()) display_ = ":" + std::to_string(std::atoi(number.c_str()));
   close(display_pipe[0]);
 }
 
