@@ -117,6 +117,9 @@ $('mute').addEventListener('click', () => {
   host.sound.mute(muted);
 });
 
+// How long a run waits for the sound its click turned on.
+const SOUND_START_MS = 5000;
+
 // Browsers place and size boxes in steps of 1/64 of a CSS pixel.
 const LAYOUT_STEPS = 64;
 
@@ -579,7 +582,10 @@ async function runProgram(name, words) {
     mine.ended = (code) => resolve({ code });
     mine.crashed = (error) => resolve({ error });
   });
-  const module = await programsModule((what) => mine.crashed(new Error(String(what))));
+  // The click that started the run may have just turned the sound on: the
+  // program starts once it plays, so that its first tones are heard.
+  const [module] = await Promise.all([programsModule((what) => mine.crashed(new Error(String(what)))),
+    host.sound.whenOn(SOUND_START_MS)]);
   if (mine.stopped) return null;
   lendTo(mine, module);
   try {

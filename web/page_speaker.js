@@ -40,7 +40,19 @@ class PageSpeaker {
 
   // From a click or a key: browsers let a page sound only after one.
   gesture() {
-    if (this.context && this.context.state === 'suspended') this.context.resume();
+    if (this.context && this.context.state === 'suspended') this.resuming = this.context.resume();
+  }
+
+  // Resolves once the sound a click or key turned on plays, or after `ms`:
+  // a browser may take a second or two to open its output (Firefox on
+  // PulseAudio does), and a tone made before then is not heard. A browser
+  // that did not start within `ms` is not waited for again.
+  async whenOn(ms) {
+    if (!this.resuming || this.context.state !== 'suspended' || this.waitedInVain) return;
+    let timer;
+    const late = new Promise((resolve) => { timer = setTimeout(() => resolve(true), ms); });
+    this.waitedInVain = await Promise.race([this.resuming.then(() => false, () => false), late]);
+    clearTimeout(timer);
   }
 
   get playing() {

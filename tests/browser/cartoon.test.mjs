@@ -117,6 +117,28 @@ test('sound waits for the first gesture, and a key starts it', async () => {
   await page.close();
 });
 
+// A browser may take a second or two to open its sound output after the
+// click that turns the sound on (Firefox on PulseAudio does): the cartoon
+// that click started must not lose its opening beep meanwhile.
+test('the cartoon started by the click that turns the sound on keeps its first tone', async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const resume = AudioContext.prototype.resume;
+    AudioContext.prototype.resume = function slowly() {
+      return new Promise((resolve) => setTimeout(resolve, 2000)).then(() => resume.call(this));
+    };
+  });
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.pageReady === true);
+  assert.equal(await page.evaluate(() => window.pageHost.sound.context.state), 'suspended');
+  await page.click('#play-cartoon');
+  await page.waitForFunction(() => window.pageHost.tones.length > 1, { timeout: 20000, polling: 100 });
+  const first = await page.evaluate(() => window.pageHost.tones[0]);
+  assert.ok(first.hz > 0, 'the opening beep is the first tone');
+  assert.notEqual(first.heardAt, undefined, 'the opening beep went to the speaker');
+  await page.close();
+});
+
 // Firefox's output latency (and its output timestamp, made from it), read
 // while sound plays, now and then never returns, and the page stops with it
 // (one cartoon start in about twenty): the page must not ask for either.
