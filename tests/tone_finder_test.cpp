@@ -69,4 +69,19 @@ TEST(ToneFinder, AGapOfOverAMillisecondEndsATone) {
   EXPECT_EQ(found[2].hz, k200);
 }
 
+// A tone cut halfway through a half period: the wave's drop to silence
+// rings across zero (as a resampled one does) half a period later, which
+// is no change to the tone that half period would be.
+TEST(ToneFinder, ACutToneEndsWhereItStops) {
+  const double k100 = kTones[3];
+  std::vector<std::int16_t> samples = SquareWaves({{0, 480}, {k100, 4800 + 120}});
+  samples.insert(samples.end(), {-900, -600, -300});
+  samples.resize(samples.size() + 480, 0);
+  const std::vector<kit::ToneChange> found = kit::FindToneChanges(samples, kRate, kTones);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].hz, k100);
+  EXPECT_EQ(found[1].hz, 0);
+  EXPECT_NEAR(found[1].sample, 480 + 4800 + 123, 2.0);
+}
+
 }  // namespace

@@ -65,12 +65,14 @@ std::vector<ToneChange> FindToneChanges(std::span<const std::int16_t> x, int rat
         changes.back().hz = hz;
         continue;
       }
+      // The last half period ends where the tone was cut, on the ringing
+      // of its drop to silence: its length tells no pitch.
+      if (j + 2 >= crossings.size()) break;
       if (clean != 0) {  // changed at the crossing itself
         hz = clean;
         changes.push_back({crossings[j], hz});
         continue;
       }
-      if (j + 2 >= crossings.size()) break;  // the tone ends within this half
       const double next = classify(crossings[j + 2] - crossings[j + 1]);
       if (next == 0 || next == hz) continue;
       const double a = hz / per_second, b = next / per_second;
