@@ -295,6 +295,7 @@ const std::vector<double> kShowTones = {1193181.0 / (1193181 / 30),  1193181.0 /
 struct Result {
   bool ok = false;
   std::vector<double> offsets_ms;  // per scripted change
+  std::vector<double> step_offsets_ms;  // per change, its distance from the one before against the script's
   double frame_drift_ms = 0;       // worst distance between frames against the script
   double cpu_percent = 0;
   double fitted_ppm = 0;
@@ -406,6 +407,7 @@ void Analyse(const std::vector<ScreenWatcher::Change>& changes, const Recorder& 
       (heard_ms(scripted.size() - 1) - heard_ms(0)) - (scheduled_ms.back() - scheduled_ms.front());
   for (std::size_t i = 1; i < scripted.size(); ++i) {
     const double off = (heard_ms(i) - heard_ms(i - 1)) - (scheduled_ms[i] - scheduled_ms[i - 1]);
+    result.step_offsets_ms.push_back(off);
     if (std::abs(off) > std::abs(result.step_drift_ms)) result.step_drift_ms = off;
     // While a tone sounds: the tone's length.
     if (scripted[i - 1].hz > 0 && std::abs(off) > std::abs(result.tone_drift_ms)) {
@@ -589,6 +591,8 @@ int main(int argc, char** argv) {
         std::printf("    change %2zu  %+8.2f", i, result.offsets_ms[i]);
         if (i < result.sound_errors_ms.size())
           std::printf("  sound %+8.2f", result.sound_errors_ms[i]);
+        if (i > 0 && i <= result.step_offsets_ms.size())
+          std::printf("  step %+8.2f", result.step_offsets_ms[i - 1]);
         std::printf("\n");
       }
     }

@@ -39,6 +39,10 @@ class PageHost {
     this.running = true;
     this.console.setIdle(false);
   }
+  // The program itself starts: its tones are timed from here.
+  programStarts() {
+    this.startMs = performance.now();
+  }
 
   // Ends the run at once, as closing the window does natively: the program
   // is never resumed from the wait it is suspended in, and what it had

@@ -584,9 +584,11 @@ async function runProgram(name, words) {
   });
   // The click that started the run may have just turned the sound on: the
   // program starts once it plays, so that its first tones are heard.
+  if (host.sound.starting) $('exit-state').textContent = `${name} starts once the sound is on`;
   const [module] = await Promise.all([programsModule((what) => mine.crashed(new Error(String(what)))),
     host.sound.whenOn(SOUND_START_MS)]);
   if (mine.stopped) return null;
+  $('exit-state').textContent = `${name} runs`;
   lendTo(mine, module);
   try {
     module.callMain([name, ...words]);
@@ -608,16 +610,19 @@ function beginRun(name) {
   $('key-hint').hidden = true;
   $('exit-state').textContent = `${name} runs`;
   host.startRun();
+  // Keys typed from now on are the program's, kept until it reads them,
+  // while its module is made and the sound its click turned on starts.
+  $('console').scrollIntoView({ block: 'nearest' });
+  focusTheProgram();
   return mine;
 }
-// The run's module gets the page's files in its work folder, and the keyboard.
+// The run's module gets the page's files in its work folder.
 function lendTo(mine, module) {
   mine.module = module;
   module.FS.mkdir(WORK_FOLDER);
   module.FS.chdir(WORK_FOLDER);
   mine.lent = lendFiles(module.FS);
-  if (!host.displayOpen) $('console').scrollIntoView({ block: 'nearest' });
-  focusTheProgram();
+  host.programStarts();
 }
 
 // A run of a tool: its module afresh with the page's files, its words as

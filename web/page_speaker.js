@@ -43,12 +43,17 @@ class PageSpeaker {
     if (this.context && this.context.state === 'suspended') this.resuming = this.context.resume();
   }
 
+  // Whether a click or key has asked for the sound, and it has not started.
+  get starting() {
+    return Boolean(this.resuming) && this.context.state === 'suspended' && !this.waitedInVain;
+  }
+
   // Resolves once the sound a click or key turned on plays, or after `ms`:
   // a browser may take a second or two to open its output (Firefox on
   // PulseAudio does), and a tone made before then is not heard. A browser
   // that did not start within `ms` is not waited for again.
   async whenOn(ms) {
-    if (!this.resuming || this.context.state !== 'suspended' || this.waitedInVain) return;
+    if (!this.starting) return;
     let timer;
     const late = new Promise((resolve) => { timer = setTimeout(() => resolve(true), ms); });
     this.waitedInVain = await Promise.race([this.resuming.then(() => false, () => false), late]);

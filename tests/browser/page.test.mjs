@@ -152,6 +152,9 @@ async function runInPage(page, work, testCase) {
   await page.select('#program', testCase.program);
   await page.$eval('#words', (input, words) => { input.value = words; }, testCase.words.join(' '));
   await page.click('#run');
+  // The keys come at their times from the program's start, which may wait
+  // for the sound the click turned on.
+  await page.waitForFunction(() => window.currentRun()?.module, { timeout: 10000, polling: 20 });
   const started = Date.now();
   for (const [at, key] of testCase.keys) {
     const wait = at - (Date.now() - started);
