@@ -38,6 +38,7 @@ class PageHost {
     this.startMs = performance.now();
     this.running = true;
     this.console.setIdle(false);
+    this.sound.follow(true);
   }
   // The program itself starts: its tones are timed from here.
   programStarts() {
@@ -50,6 +51,7 @@ class PageHost {
   abandon() {
     ++this.generation;
     this.running = false;
+    this.sound.follow(false);
     if (this.waiter) {
       this.waiter.done = true;
       clearTimeout(this.waiter.timer);
@@ -216,6 +218,7 @@ class PageHost {
 
   exited(code) {
     this.running = false;
+    this.sound.follow(false);
     if (this.waiter) this.waiter.finish();
     this.onExit(code);
   }

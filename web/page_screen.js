@@ -8,7 +8,7 @@ const SCREEN_HEIGHT = 480;
 // measured from outside (bench/av_sync page). Firefox shows its frames
 // later than Chromium does.
 const GECKO = 'mozInnerScreenX' in window;
-const PRESENT_MS = GECKO ? 2.5 : -9;
+const PRESENT_MS = GECKO ? 4.3 : -9;
 // How long past its sound a screen waits for a frame before a timer paints it.
 const LATE_MS = 50;
 

@@ -4,7 +4,7 @@
 // From what Firefox renders to what is heard, as measured from outside
 // (bench/av_sync page, on PulseAudio): Firefox's own figure is not read
 // (see heardTime). Another sound system takes more or less.
-const FIREFOX_OUTPUT_LATENCY = 0.030;
+const FIREFOX_OUTPUT_LATENCY = 0.034;
 
 // The speaker: tone changes placed on the audio thread's sample frames with
 // the distances the program keeps between them, and a mark on that time
@@ -34,6 +34,11 @@ class PageSpeaker {
     // The audio thread renders a buffer or two ahead of what is heard; a
     // message from here reaches it within this.
     this.margin = Math.round(0.02 * this.context.sampleRate);
+    // A change this far beyond what the thread has rendered still reaches it
+    // in time: the line moves only for one nearer than that, so that the
+    // render clock's own unsteadiness (its highest reading grows by a
+    // millisecond or two in Firefox's first seconds) moves no tone.
+    this.inTime = Math.round(0.005 * this.context.sampleRate);
     this.timeLine = new ToneTimeLine(this.context.sampleRate, this.margin);
     this.onState(this.context.state);
   }
@@ -65,8 +70,9 @@ class PageSpeaker {
   }
 
   // Where a change at the program's time `ms` goes on the audio thread's
-  // frames: the clock is the frame it renders next, and a change within
-  // the margin of it may come too late for the thread.
+  // frames: the clock is the frame it renders next; a line is laid the
+  // margin beyond it, and a change nearer to what is rendered than
+  // `inTime` may come too late for the thread.
   //
   // The line is laid on the time heard, at the distance ahead of it that
   // rendering ran when the line was first anchored: that distance, seen
@@ -82,7 +88,7 @@ class PageSpeaker {
     const lead = Math.round((this.context.baseLatency || 0) * rate);
     const renderedFrame = Math.floor(rendered * rate);
     const clock = Math.max(Math.floor((heard + this.steadyAhead) * rate), renderedFrame - lead);
-    return this.timeLine.place(Math.round(ms * 1000), clock, renderedFrame + this.margin, lead);
+    return this.timeLine.place(Math.round(ms * 1000), clock, renderedFrame + this.inTime, lead);
   }
 
   // The frame the audio thread renders next, as a smooth clock: the
@@ -94,6 +100,15 @@ class PageSpeaker {
     const heard = this.heardTime();
     this.ahead = Math.max(this.ahead ?? 0, this.context.currentTime - heard);
     return Math.max(this.context.currentTime, heard + this.ahead);
+  }
+
+  // While a program runs, Firefox's render clock is looked at every few
+  // milliseconds: its highest readings are then there when the program's
+  // first tones come, rather than gathered as it sounds (they grew by a
+  // few milliseconds over a show's first seconds, and the show with them).
+  follow(on) {
+    clearInterval(this.following);
+    this.following = on && GECKO ? setInterval(() => { if (this.playing) this.heardTime(); }, 7) : 0;
   }
 
   // Muted, the speaker goes on on its time line, unheard.
