@@ -124,3 +124,53 @@ test('the page places tone changes and marks as the desktop does', () => {
   assert.deepEqual(page, desktop);
   assert.ok(line.moved > 0, 'the stall moved the line');
 });
+
+// The page's speaker on a made-up audio context as Firefox shows it: its
+// time moves in blocks of 20 ms rendered 30 ms ahead, and the page sees it
+// `stale(ms)` late. A tone of a second is placed from 0.5 s on the page's
+// clock; the program's distance between its start and end is kept unless
+// the audio thread really did run past where the end was to go.
+function placeTone(stale) {
+  const scope = { GECKO: true, nowMs: 0, sent: [], ticks: [], console, Math, Promise };
+  scope.performance = { now: () => scope.nowMs };
+  scope.setInterval = (tick) => scope.ticks.push(tick);
+  scope.clearInterval = () => {};
+  scope.rendered = (ms) => Math.floor((ms / 1000 + 0.03) / 0.02) * 0.02;
+  scope.stale = stale;
+  vm.createContext(scope);
+  vm.runInContext(`
+    class AudioContext {
+      constructor() {
+        Object.assign(this, { sampleRate: 48000, state: 'running', baseLatency: 0, destination: {} });
+        this.audioWorklet = { addModule: async () => {} };
+      }
+      get currentTime() { return rendered(nowMs - stale(nowMs)); }
+      createAnalyser() { return { connect() {} }; }
+      createGain() { return { connect() {}, gain: { value: 1 } }; }
+    }
+    class AudioWorkletNode {
+      constructor() { this.port = { postMessage: (message) => sent.push(message) }; }
+      connect() {}
+    }
+    ${fs.readFileSync(path.join(root, 'web/tone_time_line.js'), 'utf8')}
+    ${fs.readFileSync(path.join(root, 'web/page_speaker.js'), 'utf8')}
+    this.speaker = new PageSpeaker();`, scope);
+  return (async () => {
+    await scope.speaker.prepare();
+    scope.speaker.follow(true);
+    for (let ms = 0; ms <= 1500; ++ms) {
+      scope.nowMs = ms;
+      if (ms % 7 === 0) scope.ticks.forEach((tick) => tick());
+      if (ms === 500) scope.speaker.change(500, dos(440));
+      if (ms === 1500) scope.speaker.change(1500, 0);
+    }
+    return scope.sent[1].frame - scope.sent[0].frame;
+  })();
+}
+
+test('Firefox\'s render clock, seen fresher as it goes, moves no tone; a stall does', async () => {
+  // Seen 3 ms late until a second in, then at once: a tone keeps its length.
+  assert.equal(await placeTone((ms) => (ms < 1000 ? 3 : 0)), RATE);
+  // The thread ran 40 ms past (it stalled, then caught up): the end moves.
+  assert.ok(await placeTone((ms) => (ms < 1000 ? 0 : -40)) > RATE, 'the line moved');
+});
