@@ -295,8 +295,9 @@ const std::vector<double> kShowTones = {1193181.0 / (1193181 / 30),  1193181.0 /
 struct Result {
   bool ok = false;
   std::vector<double> offsets_ms;  // per scripted change
-  std::vector<double> step_offsets_ms;  // per change, its distance from the one before against the script's
-  double frame_drift_ms = 0;       // worst distance between frames against the script
+  // per change after the first, its distance from the one before against the script's
+  std::vector<double> step_offsets_ms;
+  double frame_drift_ms = 0;  // worst distance between frames against the script
   double cpu_percent = 0;
   double fitted_ppm = 0;
   int frames_matched = 0;
