@@ -31,8 +31,9 @@ class PageSpeaker {
     this.node.connect(this.analyser);
     this.analyser.connect(this.volume);
     this.volume.connect(this.context.destination);
-    // The audio thread renders a buffer or two ahead of what is heard; a
-    // message from here reaches it within this.
+    // A line is laid this far beyond the clock: the audio thread renders a
+    // buffer or two ahead of what is heard, and the clock's view of it is
+    // a few milliseconds unsteady.
     this.margin = Math.round(0.02 * this.context.sampleRate);
     // A change this far beyond what the thread has rendered still reaches it
     // in time: the line moves only for one nearer than that, so that the
