@@ -38,7 +38,6 @@ class PageHost {
     this.startMs = performance.now();
     this.running = true;
     this.console.setIdle(false);
-    this.sound.follow(true);
   }
   // The program itself starts: its tones are timed from here.
   programStarts() {
@@ -51,7 +50,6 @@ class PageHost {
   abandon() {
     ++this.generation;
     this.running = false;
-    this.sound.follow(false);
     if (this.waiter) {
       this.waiter.done = true;
       clearTimeout(this.waiter.timer);
@@ -218,7 +216,6 @@ class PageHost {
 
   exited(code) {
     this.running = false;
-    this.sound.follow(false);
     if (this.waiter) this.waiter.finish();
     this.onExit(code);
   }

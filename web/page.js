@@ -610,6 +610,7 @@ function beginRun(name) {
   $('key-hint').hidden = true;
   $('exit-state').textContent = `${name} runs`;
   host.startRun();
+  host.sound.follow(true);
   // Keys typed from now on are the program's, kept until it reads them,
   // while its module is made and the sound its click turned on starts.
   $('console').scrollIntoView({ block: 'nearest' });
@@ -659,6 +660,7 @@ function finishRun(mine, how, code) {
   if (run !== mine) return null;
   run = null;
   host.running = false;
+  host.sound.follow(false);
   host.console.setIdle(true);
   if (mine.module) takeBackFiles(mine.module.FS, mine.lent);
   listFiles();

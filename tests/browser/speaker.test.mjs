@@ -131,7 +131,7 @@ test('the page places tone changes and marks as the desktop does', () => {
 // clock; the program's distance between its start and end is kept unless
 // the audio thread really did run past where the end was to go.
 function placeTone(stale) {
-  const scope = { GECKO: true, nowMs: 0, sent: [], ticks: [], console, Math, Promise };
+  const scope = { GECKO: true, nowMs: 0, sent: [], ticks: [] };
   scope.performance = { now: () => scope.nowMs };
   scope.setInterval = (tick) => scope.ticks.push(tick);
   scope.clearInterval = () => {};
